@@ -89,6 +89,15 @@ struct StatementUse {
     }
 };
 
+// SQLite's integrity report runs to a line per damaged page; the log gets the start of it.
+std::string OneLine(std::string text) {
+    constexpr size_t kept = 160;
+    for (char& c : text)
+        if (c == '\n') c = ' ';
+    if (text.size() > kept) text = text.substr(0, kept) + "...";
+    return text;
+}
+
 std::atomic<Prefs*> sharedPrefs{nullptr};
 
 std::string FileStamp() {
@@ -186,14 +195,9 @@ void Prefs::Open() {
     // Another running copy of the game may hold the file for a moment.
     sqlite3_busy_timeout(connection->handle, 5000);
 
-    // A write must be on disk when it returns: WAL with a sync at every commit is the cheapest
-    // way to get that (about a fifth of the rollback journal's cost).
-    if (connection->QueryText("PRAGMA journal_mode=WAL") != "wal")
-        Log::Warning("prefs: " + file.string() + " cannot use write-ahead logging; using the rollback journal");
-    connection->Exec("PRAGMA synchronous=FULL");
-
+    // Checked before anything is written, so a file moved aside is exactly as it was found.
     const std::string check = connection->QueryText("PRAGMA quick_check");
-    if (check != "ok") throw Unreadable("integrity check failed: " + check);
+    if (check != "ok") throw Unreadable("integrity check failed: " + OneLine(check));
 
     connection->Exec("CREATE TABLE IF NOT EXISTS prefs ("
                      " key TEXT PRIMARY KEY NOT NULL,"
@@ -208,6 +212,12 @@ void Prefs::Open() {
     connection->remove = connection->Prepare("DELETE FROM prefs WHERE key = ?1");
     connection->removeAll = connection->Prepare("DELETE FROM prefs");
     connection->all = connection->Prepare("SELECT key, kind, value FROM prefs ORDER BY key");
+
+    // A write must be on disk when it returns: WAL with a sync at every commit is the cheapest
+    // way to get that (about a fifth of the rollback journal's cost).
+    if (connection->QueryText("PRAGMA journal_mode=WAL") != "wal")
+        Log::Warning("prefs: " + file.string() + " cannot use write-ahead logging; using the rollback journal");
+    connection->Exec("PRAGMA synchronous=FULL");
     db = std::move(connection);
 }
 
