@@ -22,6 +22,7 @@ public:
     ~ScratchFolder() {
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
+        std::filesystem::remove(path.parent_path(), ignored); // only goes once the last case is done
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
