@@ -1,0 +1,64 @@
+#pragma once
+// A navigation mesh of one map, built with Recast from the map's static geometry when the map
+// loads, cached on disk, and queried with Detour. Owned by whoever owns the loaded map (the
+// engine's scene); queries are main-thread only (one Detour query object is reused).
+#include "platform/nav/NavTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace af {
+
+// Where a built mesh is kept between runs. An empty directory means no cache.
+struct NavCacheOptions {
+    std::string directory;
+    std::string name = "navmesh";  // file prefix, e.g. the map key
+};
+
+// What Load did, for logs, tests and benchmarks.
+struct NavLoadReport {
+    bool fromCache = false;
+    bool cacheWritten = false;
+    std::string cachePath;
+    std::string cacheNote;  // why a cache file was not used or not written; empty when fine
+    double seconds = 0.0;   // wall time of the whole Load
+    int tiles = 0;
+    int polygons = 0;
+};
+
+class NavMesh {
+public:
+    NavMesh();
+    ~NavMesh();
+    NavMesh(NavMesh&&) noexcept;
+    NavMesh& operator=(NavMesh&&) noexcept;
+    NavMesh(const NavMesh&) = delete;
+    NavMesh& operator=(const NavMesh&) = delete;
+
+    // Reads <directory>/<name>-<key>.afnav when it holds exactly this build; otherwise builds
+    // and writes that file. A bad, truncated or stale file is ignored and replaced.
+    static NavMesh Load(const NavGeometry& geometry, const NavSettings& settings,
+                        const NavCacheOptions& cache, NavLoadReport* report = nullptr);
+    // Builds without touching any cache.
+    static NavMesh Build(const NavGeometry& geometry, const NavSettings& settings,
+                         NavLoadReport* report = nullptr);
+
+    // The cache key: a hash of the geometry, the settings and the builder's format version.
+    static std::uint64_t Key(const NavGeometry& geometry, const NavSettings& settings);
+
+    bool IsValid() const;
+    const std::string& Error() const;  // why the mesh is not valid
+    const NavSettings& Settings() const;
+
+    // Agent-free path query; see NavPath.
+    NavPath FindPath(NavVec3 start, NavVec3 end) const;
+    // The closest point of the mesh within the query extents of p; false when there is none.
+    bool NearestPoint(NavVec3 p, NavVec3& onMesh) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace af
