@@ -1,2 +1,42 @@
+// armorfall: the game and its command-line tools.
 #include <cstdio>
-int main() { std::puts("Armorfall 1.0"); return 0; }
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "AppPaths.h"
+#include "ProfileCommand.h"
+#include "platform/engine/App.h"
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Armorfall: third-person WWII tank battles", "armorfall"};
+    cli.set_version_flag("--version", std::string("armorfall ") + af::App::Version);
+    cli.require_subcommand(0, 1);
+
+    std::string dataDir, assetDir;
+    auto addFolders = [&](CLI::App* cmd) {
+        cmd->add_option("--data-dir", dataDir, "Folder of the save file and preferences")
+            ->capture_default_str();
+        cmd->add_option("--assets", assetDir, "Folder of the game's authored data");
+    };
+
+    CLI::App* profile = cli.add_subcommand("profile", "Show or clear the player's progress");
+    profile->require_subcommand(1);
+    CLI::App* show = profile->add_subcommand("show", "Print the progress record as JSON");
+    CLI::App* clear = profile->add_subcommand("clear", "Delete all stored data except the gold");
+    addFolders(show);
+    addFolders(clear);
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+
+    if (show->parsed()) return app::ProfileShow(app::DataFolder(dataDir), app::AssetFolder(assetDir));
+    if (clear->parsed()) return app::ProfileClear(app::DataFolder(dataDir), app::AssetFolder(assetDir));
+
+    std::cout << cli.help();
+    return 0;
+}
