@@ -1,0 +1,91 @@
+#include "Markup.h"
+
+#include <optional>
+#include <string>
+
+namespace af {
+
+namespace {
+
+struct Style {
+    int boldDepth = 0;
+    std::vector<UiColor> colours;  // innermost last
+};
+
+void Append(std::vector<UiTextRun>& runs, std::string_view text, const Style& style,
+            const UiColor& base) {
+    if (text.empty()) return;
+    bool bold = style.boldDepth > 0;
+    UiColor colour = style.colours.empty() ? base : style.colours.back();
+    if (!runs.empty() && runs.back().bold == bold && runs.back().color == colour) {
+        runs.back().text.append(text);
+        return;
+    }
+    runs.push_back({std::string(text), bold, colour});
+}
+
+// Applies the tag `tag` (the text between '<' and '>') to `style`; false when it is not ours.
+bool ApplyTag(std::string_view tag, Style& style, const UiColor& base) {
+    if (tag == "b") {
+        ++style.boldDepth;
+        return true;
+    }
+    if (tag == "/b") {
+        if (style.boldDepth == 0) return false;
+        --style.boldDepth;
+        return true;
+    }
+    if (tag == "/color") {
+        if (style.colours.empty()) return false;
+        style.colours.pop_back();
+        return true;
+    }
+    constexpr std::string_view colourTag = "color=";
+    if (tag.substr(0, colourTag.size()) == colourTag) {
+        std::string_view value = tag.substr(colourTag.size());
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        std::optional<UiColor> colour = ParseUiColor(value);
+        if (!colour) return false;
+        // The label's own alpha (and its fade) still applies to coloured words.
+        UiColor c = *colour;
+        c.a *= base.a;
+        style.colours.push_back(c);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<UiTextRun> ParseMarkup(std::string_view text, const UiColor& baseColor) {
+    std::vector<UiTextRun> runs;
+    Style style;
+    size_t pending = 0;  // start of text not yet emitted
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != '<') {
+            ++i;
+            continue;
+        }
+        size_t close = text.find('>', i + 1);
+        if (close == std::string_view::npos) break;
+        // A '<' inside the candidate tag means the first one was plain text ("a < b <b>c").
+        size_t nextOpen = text.find('<', i + 1);
+        if (nextOpen < close) {
+            i = nextOpen;
+            continue;
+        }
+        std::string_view tag = text.substr(i + 1, close - i - 1);
+        Style before = style;
+        if (ApplyTag(tag, style, baseColor)) {
+            Append(runs, text.substr(pending, i - pending), before, baseColor);
+            pending = close + 1;
+        }
+        i = close + 1;
+    }
+    Append(runs, text.substr(pending), style, baseColor);
+    return runs;
+}
+
+} // namespace af
