@@ -48,6 +48,8 @@ SaveDataContainer::LoadResult SaveDataContainer::Load() {
         return LoadResult::Failed;
     }
     const std::string file = FilePath();
+    if (const int stale = SaveFileIO::RemoveStaleTemporaries(file); stale > 0)
+        af::Log::Warning("save: removed " + std::to_string(stale) + " temporary file(s) of an interrupted save");
     std::error_code error;
     if (!std::filesystem::exists(file, error)) {
         if (error) {

@@ -23,6 +23,10 @@ std::vector<std::uint8_t> ReadAll(const std::filesystem::path& file, size_t limi
 // content. On failure the temporary file is removed, `file` is untouched and IOError is thrown.
 void ReplaceAtomically(const std::filesystem::path& file, const std::string& bytes);
 
+// Removes temporary files of ReplaceAtomically that a process killed mid-save left beside
+// `file`. Those of processes still running are left alone. Returns how many were removed.
+int RemoveStaleTemporaries(const std::filesystem::path& file);
+
 // Renames `file` to "<file>.bad-<UTC time stamp>" (a counter is added if that name is taken)
 // and returns the new path; throws IOError when the rename fails.
 std::filesystem::path MoveAside(const std::filesystem::path& file);
