@@ -14,7 +14,7 @@
 namespace af {
 namespace {
 
-constexpr int MaxSearchNodes = 8192;
+constexpr int MaxSearchNodes = 32768;  // Detour's node pool indexes with 16 bits
 constexpr int MaxPathPolys = 2048;
 constexpr int MaxCorners = 512;
 
