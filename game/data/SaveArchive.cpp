@@ -43,8 +43,8 @@ std::uint32_t Crc32(std::span<const std::uint8_t> bytes) {
 using SaveFormat::Tag;
 
 const SaveNode* SaveNode::Field(std::string_view name) const {
-    for (const auto& [fieldName, value] : fields)
-        if (fieldName == name) return &value;
+    for (size_t i = 0; i < fieldNames.size(); ++i)
+        if (fieldNames[i] == name) return &fields[i];
     return nullptr;
 }
 
@@ -140,12 +140,14 @@ private:
             const std::uint16_t count = U16("a record's field count");
             // Each field takes at least a name length, one name byte and a value kind.
             if (count > Remaining() / 3) Fail("a record claims " + std::to_string(count) + " fields");
+            node.fieldNames.reserve(std::min<size_t>(count, 64));
             node.fields.reserve(std::min<size_t>(count, 64));
             for (std::uint16_t i = 0; i < count; ++i) {
                 std::string fieldName = Name("a field name");
                 if (node.Field(fieldName)) Fail("field " + fieldName + " appears twice in " + node.text);
                 SaveNode value = Value(depth + 1);
-                node.fields.emplace_back(std::move(fieldName), std::move(value));
+                node.fieldNames.push_back(std::move(fieldName));
+                node.fields.push_back(std::move(value));
             }
             break;
         }

@@ -59,14 +59,16 @@ const char* TagName(Tag tag);
 std::uint32_t Crc32(std::span<const std::uint8_t> bytes);
 } // namespace SaveFormat
 
-// One parsed value. Records keep their fields in file order; names are unique within a record.
+// One parsed value. Records keep their fields in file order (fieldNames[i] names fields[i]);
+// names are unique within a record.
 struct SaveNode {
     SaveFormat::Tag tag = SaveFormat::Tag::Bool;
     bool boolValue = false;
     std::int32_t intValue = 0;  // Int32 and Enum
     float floatValue = 0.0f;
     std::string text;  // Text value, or the type name of an Enum or Record
-    std::vector<std::pair<std::string, SaveNode>> fields;
+    std::vector<std::string> fieldNames;
+    std::vector<SaveNode> fields;
     std::vector<SaveNode> items;
 
     const SaveNode* Field(std::string_view name) const;

@@ -113,12 +113,10 @@ TEST(SaveFormatTest, RecordsCarryTypeAndFieldNamesInDeclarationOrder) {
     const std::string file = EncodeSaveFile(SampleSave());
     const SaveNode root = ParseSaveFile(Bytes(file));
     EXPECT_EQ(root.text, "Assets.Scripts.SaveData");
-    std::vector<std::string> names;
-    for (const auto& [name, value] : root.fields) names.push_back(name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Gold", "Tanks", "UpgradeData", "Missions", "TankCrew", "RepairKit", "AmmoAmount"}));
+    EXPECT_EQ(root.fieldNames, (std::vector<std::string>{"Gold", "Tanks", "UpgradeData", "Missions", "TankCrew", "RepairKit", "AmmoAmount"}));
     const SaveNode& tank = root.Field("Tanks")->items.at(0);
     EXPECT_EQ(tank.text, "Assets.Scripts.TankSave");
-    EXPECT_EQ(tank.fields.at(0).first, "TankStatsMember");
+    EXPECT_EQ(tank.fieldNames.at(0), "TankStatsMember");
     EXPECT_EQ(tank.Field("upgradeProgress")->items.at(0).Field("upgradeType")->text, "UpgradeData.UpgradeType");
 }
 
