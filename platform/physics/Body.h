@@ -104,6 +104,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
+    friend struct PhysicsAccess;
     std::unique_ptr<BodyState> state;  // Bullet's rigid body lives behind it
     PhysicsWorld* world = nullptr;
 };

@@ -8,6 +8,7 @@
 // enabled/active state). Bad values (negative sizes, NaN) are clamped and logged, never fatal.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -64,10 +65,13 @@ protected:
     // A clamped copy of `value`, with a warning naming this collider when it had to change.
     float CheckedSize(float value, const char* what) const;
     Vec3 CheckedSize(const Vec3& value, const char* what) const;
+    // Logs a warning unless it is the same as the last one of this collider.
+    void WarnOnce(const std::string& line) const;
 
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
+    friend struct PhysicsAccess;
     std::unique_ptr<ColliderState> state;  // the world's bookkeeping; Bullet lives behind it
     PhysicsWorld* world = nullptr;
 };

@@ -33,8 +33,8 @@ ShapeDesc CapsuleCollider::Describe() const {
     d.height = std::max(CheckedSize(height, "height"), 2 * d.radius);
     d.axis = direction;
     if (direction < 0 || direction > 2) {
-        Log::Warning("capsule collider on '" + GetObject().Name() + "': direction " +
-                     std::to_string(direction) + " is not 0, 1 or 2; using 1 (Y)");
+        WarnOnce("capsule collider on '" + GetObject().Name() + "': direction " + std::to_string(direction) +
+                 " is not 0, 1 or 2; using 1 (Y)");
         d.axis = 1;
     }
     return d;

@@ -1,0 +1,278 @@
+#include "PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "WorldImpl.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
+
+namespace af {
+namespace {
+
+// One world per engine; the engine does not know about us, so we keep the link.
+std::map<const Engine*, PhysicsWorld*>& Registry() {
+    static std::map<const Engine*, PhysicsWorld*> worlds;
+    return worlds;
+}
+
+// An "infinite" ray still needs an end point; nothing in a battle is this far away.
+constexpr float LongestRay = 100000.0f;
+
+const ObjectTag* TagOf(const btCollisionObject* o) {
+    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
+}
+
+bool GroupsMeet(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
+    return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
+           (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
+}
+
+struct FirstHit : btCollisionWorld::RayResultCallback {
+    FirstHit(const PhysicsWorldImpl& w, const QueryFilter& f) : world(w), filter(f) {
+        m_collisionFilterGroup = GroupQuery;
+        m_collisionFilterMask = -1;
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
+        Collider* c = world.ColliderOf(r.m_collisionObject, child);
+        if (!world.Accepts(c, filter)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = normalInWorldSpace ? r.m_hitNormalLocal
+                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+    const PhysicsWorldImpl& world;
+    QueryFilter filter;
+    Collider* collider = nullptr;
+    btVector3 normal{0, 1, 0};
+};
+
+struct SphereContacts : btCollisionWorld::ContactResultCallback {
+    SphereContacts(const PhysicsWorldImpl& w, const QueryFilter& f, const btCollisionObject* q)
+        : world(w), filter(f), query(q) {
+        m_collisionFilterGroup = GroupQuery;
+        m_collisionFilterMask = -1;
+    }
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
+                             const btCollisionObjectWrapper* b, int, int indexB) override {
+        if (cp.getDistance() > 0) return 0;
+        bool queryIsA = a->getCollisionObject() == query;
+        const btCollisionObject* other = queryIsA ? b->getCollisionObject() : a->getCollisionObject();
+        Collider* c = world.ColliderOf(other, queryIsA ? indexB : indexA);
+        if (world.Accepts(c, filter) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
+        return 0;
+    }
+    const PhysicsWorldImpl& world;
+    QueryFilter filter;
+    const btCollisionObject* query;
+    std::vector<Collider*> found;
+};
+
+void Mix(std::uint64_t& h, const void* data, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        h ^= bytes[i];
+        h *= 1099511628211ull;
+    }
+}
+
+} // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+    if (!GroupsMeet(a, b)) return false;
+    const ObjectTag* ta = TagOf(static_cast<const btCollisionObject*>(a->m_clientObject));
+    const ObjectTag* tb = TagOf(static_cast<const btCollisionObject*>(b->m_clientObject));
+    // A body's triggers never report the body itself, nor each other.
+    return !(ta && tb && ta->body && ta->body == tb->body);
+}
+
+PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e, const PhysicsSettings& s)
+    : owner(o), engine(e), settings(s) {
+    configuration = std::make_unique<btDefaultCollisionConfiguration>();
+    dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
+                                                      configuration.get());
+    world->setGravity(ToBt(settings.gravity));
+    world->getPairCache()->setOverlapFilterCallback(&pairFilter);
+    // Static objects' boxes are refreshed when we move them; the rest each step.
+    world->setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorldImpl::~PhysicsWorldImpl() {
+    DetachAll();
+    world.reset();  // before the parts it was built from
+}
+
+PhysicsWorld::PhysicsWorld(Engine& engine, PhysicsSettings settings)
+    : impl(std::make_unique<PhysicsWorldImpl>(*this, engine, settings)) {
+    auto [it, added] = Registry().emplace(&engine, this);
+    if (!added) Log::Error("a second physics world was made for one engine; its bodies stay with the first");
+    engine.AddSystem(this);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    impl->engine.RemoveSystem(this);
+    auto it = Registry().find(&impl->engine);
+    if (it != Registry().end() && it->second == this) Registry().erase(it);
+    impl.reset();
+}
+
+PhysicsWorld* PhysicsWorld::Of(const Engine& engine) {
+    auto it = Registry().find(&engine);
+    return it == Registry().end() ? nullptr : it->second;
+}
+
+Engine& PhysicsWorld::GetEngine() const { return impl->engine; }
+Vec3 PhysicsWorld::Gravity() const { return impl->settings.gravity; }
+
+void PhysicsWorld::SetGravity(const Vec3& gravity) {
+    impl->settings.gravity = gravity;
+    impl->world->setGravity(ToBt(gravity));
+    for (Body* b : impl->bodies) {
+        impl->ApplyBodySettings(*b);
+        b->state->rigid->activate(true);
+    }
+}
+
+void PhysicsWorld::FixedStep(Engine&, float dt) {
+    if (!(dt > 0)) return;
+    impl->lastDt = dt;
+    impl->SyncStructure();
+    impl->SyncPoses(dt);
+    // One step of exactly dt: no substeps, no interpolation inside Bullet.
+    impl->world->stepSimulation(dt, 0, dt);
+    // Queries between steps see where things are now, not where they started the step.
+    impl->world->updateAabbs();
+    impl->WriteBack();
+    ++impl->steps;
+    impl->DeliverContacts();
+}
+
+void PhysicsWorld::ObjectDestroyed(Object& object) { impl->ForgetObject(object); }
+
+void PhysicsWorldImpl::WriteBack() {
+    for (Body* b : bodies) {
+        BodyState& s = *b->state;
+        if (!s.inWorld) continue;
+        Object& o = b->GetObject();
+        Pose pose;
+        if (s.kinematic) {
+            pose = s.hasKinematicTarget ? s.kinematicTarget : Pose{o.Position(), o.Rotation()};
+            if (s.hasKinematicTarget) o.SetPositionAndRotation(pose.position, pose.rotation);
+            s.hasKinematicTarget = false;
+        } else {
+            pose = ObjectFromBodyFrame(s.rigid->getWorldTransform(), s.center);
+            o.SetPositionAndRotation(pose.position, pose.rotation);
+        }
+        s.writtenLocalPosition = o.localPosition;
+        s.writtenLocalRotation = o.localRotation;
+        s.hasWritten = true;
+        s.previous = s.current;
+        s.current = pose;
+    }
+}
+
+Collider* PhysicsWorldImpl::ColliderOf(const btCollisionObject* object, int childIndex) const {
+    const ObjectTag* tag = TagOf(object);
+    if (!tag) return nullptr;
+    if (tag->collider) return tag->collider;
+    if (!tag->body) return nullptr;
+    const auto& children = tag->body->state->children;
+    if (children.empty()) return nullptr;
+    // A mesh child reports its triangle here instead of its place in the compound.
+    if (childIndex < 0 || static_cast<size_t>(childIndex) >= children.size()) return children.front();
+    return children[static_cast<size_t>(childIndex)];
+}
+
+bool PhysicsWorldImpl::Accepts(const Collider* c, const QueryFilter& filter) const {
+    if (!c || !Simulated(*c)) return false;
+    if (c->state->trigger && !filter.hitTriggers) return false;
+    return (LayerBit(c->GetObject().layer) & filter.layerMask) != 0;
+}
+
+std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
+                                            QueryFilter filter) {
+    float length = direction.Length();
+    if (!(length > 1e-6f) || !std::isfinite(length) || std::isnan(maxDistance) || maxDistance < 0 ||
+        !std::isfinite(origin.x + origin.y + origin.z)) {
+        Log::Warning("ray cast with an unusable origin, direction or distance; it hits nothing");
+        return std::nullopt;
+    }
+    if (impl->structureDirty) impl->SyncStructure();
+    Vec3 dir = direction / length;
+    float reach = std::min(maxDistance, LongestRay);
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    FirstHit hit(*impl, filter);
+    impl->world->rayTest(from, to, hit);
+    if (!hit.collider) return std::nullopt;
+    RayHit out;
+    out.distance = hit.m_closestHitFraction * reach;
+    out.point = origin + dir * out.distance;
+    out.normal = FromBt(hit.normal.normalized());
+    out.collider = hit.collider;
+    out.body = hit.collider->state->body;
+    return out;
+}
+
+std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, QueryFilter filter) {
+    if (!std::isfinite(radius) || radius < 0 || !std::isfinite(centre.x + centre.y + centre.z)) {
+        Log::Warning("overlap sphere with an unusable centre or radius; it finds nothing");
+        return {};
+    }
+    if (impl->structureDirty) impl->SyncStructure();
+    btSphereShape sphere(std::max(radius, 1e-4f));
+    btCollisionObject probe;
+    probe.setCollisionShape(&sphere);
+    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
+    SphereContacts contacts(*impl, filter, &probe);
+    impl->world->contactTest(&probe, contacts);
+    std::sort(contacts.found.begin(), contacts.found.end(),
+              [](const Collider* a, const Collider* b) { return a->state->id < b->state->id; });
+    return contacts.found;
+}
+
+float PhysicsWorld::InterpolationAlpha() const {
+    const Time& t = impl->engine.time;
+    if (!(t.fixedDeltaTime > 0)) return 1;
+    return Clamp01(static_cast<float>((t.time - t.fixedTime) / t.fixedDeltaTime));
+}
+
+std::uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
+
+size_t PhysicsWorld::BodyCount() const {
+    return static_cast<size_t>(std::count_if(impl->bodies.begin(), impl->bodies.end(),
+                                             [](const Body* b) { return b->state->inWorld; }));
+}
+
+size_t PhysicsWorld::ColliderCount() const {
+    size_t n = 0;
+    for (const Collider* c : impl->colliders) {
+        const ColliderState& s = *c->state;
+        if (s.object || (s.body && s.body->state->inWorld && s.childIndex >= 0)) ++n;
+    }
+    return n;
+}
+
+std::uint64_t PhysicsWorld::StateHash() const {
+    std::uint64_t h = 1469598103934665603ull;
+    for (const Body* b : impl->bodies) {
+        const btRigidBody& r = *b->state->rigid;
+        const btTransform& t = r.getWorldTransform();
+        float values[] = {t.getOrigin().x(), t.getOrigin().y(), t.getOrigin().z(),
+                          t.getRotation().x(), t.getRotation().y(), t.getRotation().z(), t.getRotation().w(),
+                          r.getLinearVelocity().x(), r.getLinearVelocity().y(), r.getLinearVelocity().z(),
+                          r.getAngularVelocity().x(), r.getAngularVelocity().y(), r.getAngularVelocity().z()};
+        Mix(h, values, sizeof values);
+    }
+    return h;
+}
+
+} // namespace af
