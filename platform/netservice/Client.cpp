@@ -1,0 +1,729 @@
+#include "Client.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "ClientLink.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/MainQueue.h"
+
+namespace af::net {
+
+struct Client::Impl final : LinkSink {
+    struct Inbound {
+        enum class Kind { Message, LinkUp, LinkDown } kind = Kind::Message;
+        ServerMessage message;
+        bool wasConnected = false;
+        std::string cause;
+    };
+    struct ViewRecord {
+        std::int32_t owner = 0;
+        std::int32_t creator = 0;
+        std::string templatePath;
+        NetView* view = nullptr;
+        bool instantiated = false;
+        std::uint16_t sendSequence = 0;
+        std::uint16_t lastSequence = 0;
+        bool haveSequence = false;
+    };
+
+    MainQueue* queue = nullptr;
+    std::shared_ptr<int> alive = std::make_shared<int>(0);
+    std::unique_ptr<ClientLink> link;
+    ConnectSettings settings;
+    std::string gameVersion;
+    ClientState state = ClientState::PeerCreated;
+    ClientState stateBeforeJoin = ClientState::ConnectedToServer;
+    std::vector<ClientListener*> listeners;
+    InstantiateHook instantiateHook;
+    DestroyHook destroyHook;
+    std::vector<RoomInfo> roomList;
+    std::optional<RoomState> room;
+    std::int32_t localActor = 0;
+    std::map<std::int32_t, ViewRecord> views;
+    std::deque<std::pair<std::int32_t, std::int32_t>> idPool;
+    bool grantRequested = false;
+    std::string refusedReason;
+    const std::vector<NetPlayer> noPlayers;
+
+    std::mutex inboxMutex;
+    std::deque<Inbound> inbox;
+    std::atomic<bool> drainPosted{false};
+    bool queueRunning = true;
+    bool dispatching = false;
+
+    const std::chrono::steady_clock::time_point epoch = std::chrono::steady_clock::now();
+    std::atomic<std::uint32_t> timeOffset{0};
+    std::atomic<int> rttMs{-1};
+    std::atomic<int> bestRtt{1 << 30};
+    std::atomic<int> samplesSinceBest{0};
+    std::uint32_t lastPing = 0;
+    std::uint32_t nextStream = 0;
+    int sendRate = 15;
+    ClientStats stats;
+    std::atomic<std::uint64_t> malformed{0};
+
+    std::uint32_t LocalMs() const {
+        return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - epoch).count());
+    }
+
+    // ---- from the link (I/O thread, or the polling thread)
+
+    void OnLinkConnected() override {
+        Hello hello{kProtocolVersion, ProtocolHash(), gameVersion};
+        std::vector<std::uint8_t> bytes;
+        if (Encode(hello, bytes)) link->Send(bytes, Delivery::Reliable);
+        Push(Inbound{Inbound::Kind::LinkUp, {}, false, {}});
+    }
+
+    void OnLinkPacket(std::span<const std::uint8_t> bytes) override {
+        ServerMessage message;
+        std::string error;
+        if (!Decode(bytes, message, error)) {
+            malformed++;
+            Log::Warning("client: dropped malformed message from the server: " + error);
+            return;
+        }
+        const std::uint32_t now = LocalMs();
+        if (auto* pong = std::get_if<Pong>(&message)) {
+            TakeTimeSample(pong->clientTime, pong->serverTime, now);
+            return;
+        }
+        if (auto* welcome = std::get_if<Welcome>(&message)) timeOffset = welcome->serverTime - now;
+        if (auto* joined = std::get_if<JoinedRoom>(&message)) {
+            // The room's objects follow the join as instantiations of their own, so that a pause
+            // requested by the join callback holds them, and the buffered calls after them.
+            std::vector<ObjectEntry> objects = std::move(joined->objects);
+            joined->objects.clear();
+            std::lock_guard lock(inboxMutex);
+            inbox.push_back(Inbound{Inbound::Kind::Message, std::move(message), false, {}});
+            for (auto& object : objects) {
+                Instantiated inst;
+                inst.objects.push_back(std::move(object));
+                inbox.push_back(Inbound{Inbound::Kind::Message, std::move(inst), false, {}});
+            }
+        } else {
+            std::lock_guard lock(inboxMutex);
+            inbox.push_back(Inbound{Inbound::Kind::Message, std::move(message), false, {}});
+        }
+        PostDrain();
+    }
+
+    void OnLinkClosed(bool wasConnected, const std::string& cause) override {
+        Push(Inbound{Inbound::Kind::LinkDown, {}, wasConnected, cause});
+    }
+
+    void TakeTimeSample(std::uint32_t sentAt, std::uint32_t serverTime, std::uint32_t now) {
+        const int rtt = static_cast<int>(now - sentAt);
+        if (rtt < 0 || rtt > 60000) return;
+        rttMs = rtt;
+        // Keep the offset of the fastest recent round trip: it has the least queueing in it.
+        if (rtt <= bestRtt || ++samplesSinceBest > 8) {
+            bestRtt = rtt;
+            samplesSinceBest = 0;
+            timeOffset = serverTime + static_cast<std::uint32_t>(rtt / 2) - now;
+        }
+    }
+
+    void Push(Inbound item) {
+        {
+            std::lock_guard lock(inboxMutex);
+            inbox.push_back(std::move(item));
+        }
+        PostDrain();
+    }
+
+    void PostDrain() {
+        if (!queue || drainPosted.exchange(true)) return;
+        std::weak_ptr<int> token = alive;
+        queue->Post([this, token] {
+            if (token.expired()) return;
+            drainPosted = false;
+            Dispatch();
+        });
+    }
+
+    // ---- delivery (main thread)
+
+    void Dispatch() {
+        if (dispatching) return;
+        dispatching = true;
+        while (queueRunning) {
+            Inbound item;
+            {
+                std::lock_guard lock(inboxMutex);
+                if (inbox.empty()) break;
+                item = std::move(inbox.front());
+                inbox.pop_front();
+            }
+            Handle(item);
+        }
+        dispatching = false;
+    }
+
+    template <class F>
+    void Notify(F&& f) {
+        auto copy = listeners;  // a callback may add or remove listeners
+        for (ClientListener* l : copy)
+            if (std::find(listeners.begin(), listeners.end(), l) != listeners.end()) f(*l);
+    }
+
+    void Handle(Inbound& item) {
+        switch (item.kind) {
+        case Inbound::Kind::LinkUp:
+            if (state == ClientState::ConnectingToServer) state = ClientState::Authenticating;
+            return;
+        case Inbound::Kind::LinkDown: {
+            const bool welcomed = state != ClientState::ConnectingToServer && state != ClientState::Authenticating;
+            ClearRoom();
+            roomList.clear();
+            state = ClientState::Disconnected;
+            std::string cause = refusedReason.empty() ? item.cause : "refused by the server: " + refusedReason;
+            refusedReason.clear();
+            if (welcomed) {
+                Notify([&](ClientListener& l) { l.OnDisconnected(cause); });
+            } else {
+                Log::Warning("client: connection failed: " + cause);
+                Notify([&](ClientListener& l) { l.OnConnectionFailed(cause); });
+            }
+            return;
+        }
+        case Inbound::Kind::Message:
+            stats.messagesReceived++;
+            std::visit([&](auto& m) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(m)>, std::monostate>) On(m);
+            }, item.message);
+            return;
+        }
+    }
+
+    void On(Welcome&) {
+        state = ClientState::ConnectedToServer;
+        SendPing();
+        Notify([](ClientListener& l) { l.OnConnectedToServer(); });
+        if (settings.autoJoinLobby && state == ClientState::ConnectedToServer) JoinLobby();
+    }
+    void On(Refused& m) { refusedReason = m.reason; }
+    void On(net::RoomList& m) {
+        roomList.clear();
+        for (auto& r : m.rooms) roomList.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, r.properties});
+        Notify([&](ClientListener& l) { l.OnRoomListUpdate(roomList); });
+    }
+    void On(JoinedLobby&) {
+        if (state == ClientState::JoiningLobby) state = ClientState::JoinedLobby;
+        Notify([](ClientListener& l) { l.OnJoinedLobby(); });
+    }
+    void On(JoinedRoom& m) {
+        RoomState r;
+        r.name = m.name;
+        r.maxPlayers = m.maxPlayers;
+        r.open = m.open;
+        r.visible = m.visible;
+        r.customProperties = m.properties;
+        r.lobbyProperties = m.lobbyKeys;
+        r.masterActor = m.masterActor;
+        for (auto& p : m.players) r.players.push_back(NetPlayer{p.actor, p.properties, p.actor == m.localActor});
+        room = std::move(r);
+        localActor = m.localActor;
+        idPool.clear();
+        idPool.emplace_back(m.viewIdBase, m.viewIdCount);
+        grantRequested = false;
+        state = ClientState::Joined;
+        if (m.created) Notify([](ClientListener& l) { l.OnCreatedRoom(); });
+        Notify([](ClientListener& l) { l.OnJoinedRoom(); });
+    }
+    void On(OpFailed& m) {
+        const auto code = static_cast<FailCode>(m.code);
+        switch (static_cast<Operation>(m.operation)) {
+        case Operation::CreateRoom:
+            if (state == ClientState::Joining) state = stateBeforeJoin;
+            Notify([&](ClientListener& l) { l.OnCreateRoomFailed(code, m.reason); });
+            break;
+        case Operation::JoinRoom:
+            if (state == ClientState::Joining) state = stateBeforeJoin;
+            Notify([&](ClientListener& l) { l.OnJoinRoomFailed(code, m.reason); });
+            break;
+        case Operation::SetRoomProperties:
+            Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdateFailed(m.reason); });
+            break;
+        default: Log::Warning("client: operation failed: " + m.reason); break;
+        }
+    }
+    void On(LeftRoom&) {
+        ClearRoom();
+        state = ClientState::ConnectedToServer;
+        Notify([](ClientListener& l) { l.OnLeftRoom(); });
+        if (settings.autoJoinLobby && state == ClientState::ConnectedToServer) JoinLobby();
+    }
+    void On(PlayerJoined& m) {
+        if (!room) return;
+        room->players.push_back(NetPlayer{m.actor, m.properties, false});
+        const NetPlayer player = room->players.back();
+        Notify([&](ClientListener& l) { l.OnPlayerEnteredRoom(player); });
+    }
+    void On(PlayerLeft& m) {
+        if (!room) return;
+        auto it = std::find_if(room->players.begin(), room->players.end(), [&](const NetPlayer& p) { return p.actorNumber == m.actor; });
+        if (it == room->players.end()) return;
+        const NetPlayer gone = *it;
+        room->players.erase(it);
+        // The game looks at the leaver's objects in this callback (Part 5.4), so they go after it.
+        Notify([&](ClientListener& l) { l.OnPlayerLeftRoom(gone); });
+        std::vector<std::int32_t> owned;
+        for (const auto& [id, record] : views)
+            if (record.instantiated && record.owner == m.actor) owned.push_back(id);
+        for (std::int32_t id : owned) RemoveView(id);
+        if (room && m.masterActor != room->masterActor && m.masterActor != 0) {
+            room->masterActor = m.masterActor;
+            if (const NetPlayer* master = FindPlayer(m.masterActor)) {
+                const NetPlayer copy = *master;
+                Notify([&](ClientListener& l) { l.OnMasterClientSwitched(copy); });
+            }
+        }
+    }
+    void On(RoomPropsChanged& m) {
+        if (!room) return;
+        room->customProperties.Merge(m.properties);
+        Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdate(m.properties); });
+    }
+    void On(RoomStateChanged& m) {
+        if (!room) return;
+        room->open = m.open;
+        room->visible = m.visible;
+        Notify([&](ClientListener& l) { l.OnRoomStateUpdate(m.open, m.visible); });
+    }
+    void On(PlayerPropsChanged& m) {
+        if (!room) return;
+        for (auto& p : room->players)
+            if (p.actorNumber == m.actor) {
+                p.customProperties.Merge(m.properties);
+                const NetPlayer copy = p;
+                Notify([&](ClientListener& l) { l.OnPlayerPropertiesUpdate(copy, m.properties); });
+                return;
+            }
+    }
+    void On(Instantiated& m) {
+        if (!room) return;
+        for (auto& object : m.objects) {
+            if (views.count(object.viewId) && views[object.viewId].instantiated) continue;
+            ViewRecord& record = views[object.viewId];
+            record.owner = object.owner;
+            record.creator = object.creator;
+            record.templatePath = object.templatePath;
+            record.instantiated = true;
+            InstantiateInfo info{object.viewId, object.templatePath, object.owner, object.creator, object.position, object.rotation, object.group, object.data, IsMine(object.viewId)};
+            if (instantiateHook) instantiateHook(info);
+        }
+    }
+    void On(Destroyed& m) { RemoveView(m.viewId); }
+    void On(RpcEvent& m) {
+        stats.rpcsReceived++;
+        NetView* view = FindView(m.viewId);
+        if (!view) {
+            Log::Warning("client: remote call '" + m.method + "' for unknown view " + std::to_string(m.viewId) + " dropped");
+            return;
+        }
+        view->OnRemoteCall(m.method, m.args, RpcInfo{m.sender, m.serverTime, m.viewId});
+    }
+    void On(StreamEvent& m) {
+        auto it = views.find(m.viewId);
+        if (it == views.end()) return;
+        ViewRecord& record = it->second;
+        // Sequenced: an older record than the last one taken is stale.
+        if (record.haveSequence && static_cast<std::int16_t>(m.sequence - record.lastSequence) <= 0) return;
+        record.haveSequence = true;
+        record.lastSequence = m.sequence;
+        stats.streamsReceived++;
+        if (!record.view || IsMine(m.viewId)) return;
+        SerializationStream stream = SerializationStream::ForReading(std::move(m.payload));
+        record.view->OnSerializeView(stream, StreamInfo{m.sender, m.viewId});
+    }
+    void On(Pong&) {}
+    void On(ViewIdGrant& m) {
+        idPool.emplace_back(m.base, m.count);
+        grantRequested = false;
+    }
+
+    // ---- helpers
+
+    template <class M>
+    bool SendMessage(const M& message) {
+        if (!link) return false;
+        std::vector<std::uint8_t> bytes;
+        std::string error;
+        if (!Encode(message, bytes, &error)) {
+            Log::Warning("client: not sent: " + error);
+            return false;
+        }
+        link->Send(bytes, M::kDelivery);
+        stats.messagesSent++;
+        return true;
+    }
+
+    void SendPing() {
+        lastPing = LocalMs();
+        SendMessage(Ping{lastPing});
+    }
+
+    bool Welcomed() const {
+        switch (state) {
+        case ClientState::ConnectedToServer:
+        case ClientState::JoiningLobby:
+        case ClientState::JoinedLobby:
+        case ClientState::Joining:
+        case ClientState::Joined:
+        case ClientState::Leaving: return true;
+        default: return false;
+        }
+    }
+
+    bool JoinLobby() {
+        if (state != ClientState::ConnectedToServer) return false;
+        state = ClientState::JoiningLobby;
+        return SendMessage(net::JoinLobby{});
+    }
+
+    void ClearRoom() {
+        std::vector<std::int32_t> ids;
+        for (const auto& [id, record] : views)
+            if (record.instantiated) ids.push_back(id);
+        for (std::int32_t id : ids) RemoveView(id);
+        for (auto& [id, record] : views) record.haveSequence = false;
+        room.reset();
+        localActor = 0;
+        idPool.clear();
+    }
+
+    void RemoveView(std::int32_t viewId) {
+        auto it = views.find(viewId);
+        if (it == views.end()) return;
+        const bool instantiated = it->second.instantiated;
+        views.erase(it);
+        if (instantiated && destroyHook) destroyHook(viewId);
+    }
+
+    const NetPlayer* FindPlayer(std::int32_t actor) const {
+        if (!room) return nullptr;
+        for (const auto& p : room->players)
+            if (p.actorNumber == actor) return &p;
+        return nullptr;
+    }
+
+    NetView* FindView(std::int32_t viewId) const {
+        auto it = views.find(viewId);
+        return it == views.end() ? nullptr : it->second.view;
+    }
+
+    bool IsMaster() const { return room && room->masterActor == localActor; }
+
+    bool IsMine(std::int32_t viewId) const {
+        if (!room) return false;
+        if (viewId < kFirstInstantiatedViewId) return IsMaster();
+        auto it = views.find(viewId);
+        if (it == views.end()) return false;
+        return it->second.owner == 0 ? IsMaster() : it->second.owner == localActor;
+    }
+
+    std::int32_t TakeViewId() {
+        std::int32_t id = 0;
+        while (!idPool.empty() && id == 0) {
+            auto& block = idPool.front();
+            if (block.second > 0) {
+                id = block.first++;
+                block.second--;
+            }
+            if (block.second == 0) idPool.pop_front();
+        }
+        long long left = 0;
+        for (const auto& block : idPool) left += block.second;
+        if (left < 100 && !grantRequested) grantRequested = SendMessage(RequestViewIds{});
+        if (id == 0) Log::Warning("client: no view id left to instantiate with (more are on the way)");
+        return id;
+    }
+
+    std::int32_t InstantiateObject(std::string_view path, NetVector3 position, NetRotation rotation, std::uint8_t group, ValueList data, bool sceneOwned) {
+        if (state != ClientState::Joined) {
+            Log::Warning("client: instantiate '" + std::string(path) + "' outside a room");
+            return 0;
+        }
+        if (sceneOwned && !IsMaster()) {
+            Log::Warning("client: only the master client instantiates scene objects");
+            return 0;
+        }
+        const std::int32_t id = TakeViewId();
+        if (id == 0) return 0;
+        ViewRecord& record = views[id];
+        record.owner = sceneOwned ? 0 : localActor;
+        record.creator = localActor;
+        record.templatePath = std::string(path);
+        record.instantiated = true;
+        SendMessage(net::Instantiate{id, sceneOwned, std::string(path), position, rotation, group, data});
+        if (instantiateHook) instantiateHook(InstantiateInfo{id, std::string(path), record.owner, localActor, position, rotation, group, std::move(data), true});
+        return id;
+    }
+
+    void SendStreams() {
+        if (!room || !queueRunning || room->players.size() < 2 || sendRate <= 0) return;
+        const std::uint32_t now = LocalMs();
+        if (static_cast<std::int32_t>(now - nextStream) < 0) return;
+        const std::uint32_t period = 1000u / static_cast<std::uint32_t>(sendRate);
+        nextStream += period;
+        if (static_cast<std::int32_t>(now - nextStream) > static_cast<std::int32_t>(period)) nextStream = now + period;
+        for (auto& [id, record] : views) {
+            if (!record.view || !IsMine(id)) continue;
+            SerializationStream stream = SerializationStream::ForWriting();
+            record.view->OnSerializeView(stream, StreamInfo{localActor, id});
+            if (stream.Empty()) continue;
+            if (stream.Bytes().size() > static_cast<std::size_t>(kMaxStreamBytes)) {
+                Log::Warning("client: state record of view " + std::to_string(id) + " too large, not sent");
+                continue;
+            }
+            if (SendMessage(Stream{id, record.sendSequence++, stream.Bytes()})) stats.streamsSent++;
+        }
+    }
+};
+
+// ---- the public face
+
+Client::Client(MainQueue& queue) : impl(std::make_unique<Impl>()) { impl->queue = &queue; }
+Client::Client() : impl(std::make_unique<Impl>()) {}
+
+Client::~Client() {
+    impl->alive.reset();
+    impl->listeners.clear();
+    impl->link.reset();
+}
+
+void Client::AddListener(ClientListener* listener) {
+    if (listener && std::find(impl->listeners.begin(), impl->listeners.end(), listener) == impl->listeners.end()) impl->listeners.push_back(listener);
+}
+void Client::RemoveListener(ClientListener* listener) { std::erase(impl->listeners, listener); }
+void Client::SetInstantiateHook(InstantiateHook hook) { impl->instantiateHook = std::move(hook); }
+void Client::SetDestroyHook(DestroyHook hook) { impl->destroyHook = std::move(hook); }
+
+bool Client::Connect(const ConnectSettings& settings, std::string_view gameVersion) {
+    if (impl->state != ClientState::PeerCreated && impl->state != ClientState::Disconnected) return false;
+    impl->link.reset();
+    {
+        std::lock_guard lock(impl->inboxMutex);
+        impl->inbox.clear();
+    }
+    impl->settings = settings;
+    impl->gameVersion = gameVersion.empty() ? "1.0" : std::string(gameVersion);
+    impl->sendRate = settings.sendRate;
+    impl->refusedReason.clear();
+    impl->bestRtt = 1 << 30;
+    impl->state = ClientState::ConnectingToServer;
+    Log::Info(settings.offline ? "client: connecting offline" : "client: connecting to " + settings.host + ":" + std::to_string(settings.port));
+    impl->link = settings.offline ? MakeLocalLink(*impl) : MakeEnetLink(*impl, impl->queue != nullptr);
+    std::string error;
+    if (!impl->link->Open(settings, error)) impl->OnLinkClosed(false, error);
+    return true;
+}
+
+void Client::Disconnect() {
+    if (!impl->link || impl->state == ClientState::PeerCreated || impl->state == ClientState::Disconnected || impl->state == ClientState::Disconnecting) return;
+    impl->state = ClientState::Disconnecting;
+    impl->link->Close();
+}
+
+void Client::SetOfflineMode(bool offline) {
+    if (offline == impl->settings.offline && impl->link) return;
+    if (!offline) {
+        Disconnect();
+        impl->settings.offline = false;
+        return;
+    }
+    Disconnect();
+    impl->Dispatch();
+    ConnectSettings settings = impl->settings;
+    settings.offline = true;
+    impl->state = ClientState::Disconnected;
+    Connect(settings, impl->gameVersion.empty() ? "1.0" : impl->gameVersion);
+}
+
+bool Client::OfflineMode() const { return impl->settings.offline && impl->link; }
+ClientState Client::State() const { return impl->state; }
+
+ConnectionState Client::Connection() const {
+    switch (impl->state) {
+    case ClientState::PeerCreated:
+    case ClientState::Disconnected: return ConnectionState::Disconnected;
+    case ClientState::ConnectingToServer:
+    case ClientState::Authenticating: return ConnectionState::Connecting;
+    case ClientState::Disconnecting: return ConnectionState::Disconnecting;
+    default: return ConnectionState::Connected;
+    }
+}
+
+bool Client::IsConnected() const { return impl->Welcomed(); }
+const std::string& Client::GameVersion() const { return impl->gameVersion; }
+
+bool Client::JoinLobby() { return impl->JoinLobby(); }
+
+bool Client::LeaveLobby() {
+    if (impl->state != ClientState::JoinedLobby) return false;
+    impl->state = ClientState::ConnectedToServer;
+    return impl->SendMessage(net::LeaveLobby{});
+}
+
+const std::vector<RoomInfo>& Client::RoomList() const { return impl->roomList; }
+
+bool Client::CreateRoom(std::string_view name, const RoomOptions& options) {
+    if (impl->state != ClientState::ConnectedToServer && impl->state != ClientState::JoinedLobby) return false;
+    net::CreateRoom m;
+    m.name = std::string(name);
+    m.maxPlayers = static_cast<std::uint16_t>(std::clamp(options.maxPlayers, 1, kMaxPlayersCap));
+    m.open = options.open;
+    m.visible = options.visible;
+    m.properties = options.customProperties;
+    m.lobbyKeys = options.lobbyProperties;
+    impl->stateBeforeJoin = impl->state;
+    if (!impl->SendMessage(m)) return false;
+    impl->state = ClientState::Joining;
+    return true;
+}
+
+bool Client::JoinRoom(std::string_view name) {
+    if (impl->state != ClientState::ConnectedToServer && impl->state != ClientState::JoinedLobby) return false;
+    impl->stateBeforeJoin = impl->state;
+    if (!impl->SendMessage(net::JoinRoom{std::string(name)})) return false;
+    impl->state = ClientState::Joining;
+    return true;
+}
+
+bool Client::LeaveRoom() {
+    if (impl->state != ClientState::Joined) return false;
+    impl->state = ClientState::Leaving;
+    return impl->SendMessage(net::LeaveRoom{});
+}
+
+const RoomState* Client::CurrentRoom() const { return impl->room ? &*impl->room : nullptr; }
+
+bool Client::SetRoomProperties(const PropertyTable& properties, const PropertyTable& expected) {
+    if (!impl->room || properties.Empty()) return false;
+    if (expected.Empty()) impl->room->customProperties.Merge(properties);
+    return impl->SendMessage(SetRoomProps{properties, expected});
+}
+
+bool Client::SetRoomOpenVisible(bool open, bool visible) {
+    if (!impl->room) return false;
+    if (IsMasterClient()) {
+        impl->room->open = open;
+        impl->room->visible = visible;
+    }
+    return impl->SendMessage(SetRoomState{open, visible});
+}
+
+bool Client::SetPlayerProperties(std::int32_t actor, const PropertyTable& properties) {
+    if (!impl->room || properties.Empty()) return false;
+    if (actor == impl->localActor)
+        for (auto& p : impl->room->players)
+            if (p.actorNumber == actor) p.customProperties.Merge(properties);
+    return impl->SendMessage(SetPlayerProps{actor, properties});
+}
+
+bool Client::SetLocalPlayerProperties(const PropertyTable& properties) { return SetPlayerProperties(impl->localActor, properties); }
+
+std::int32_t Client::LocalActor() const { return impl->localActor; }
+const NetPlayer* Client::LocalPlayer() const { return impl->FindPlayer(impl->localActor); }
+const NetPlayer* Client::MasterClient() const { return impl->room ? impl->FindPlayer(impl->room->masterActor) : nullptr; }
+bool Client::IsMasterClient() const { return impl->IsMaster(); }
+const std::vector<NetPlayer>& Client::PlayerList() const { return impl->room ? impl->room->players : impl->noPlayers; }
+const NetPlayer* Client::FindPlayer(std::int32_t actor) const { return impl->FindPlayer(actor); }
+
+std::int32_t Client::ServerTimestamp() const { return static_cast<std::int32_t>(impl->LocalMs() + impl->timeOffset.load()); }
+int Client::RoundTripMs() const { return impl->rttMs; }
+
+std::int32_t Client::Instantiate(std::string_view path, NetVector3 position, NetRotation rotation, std::uint8_t group, ValueList data) {
+    return impl->InstantiateObject(path, position, rotation, group, std::move(data), false);
+}
+std::int32_t Client::InstantiateSceneObject(std::string_view path, NetVector3 position, NetRotation rotation, std::uint8_t group, ValueList data) {
+    return impl->InstantiateObject(path, position, rotation, group, std::move(data), true);
+}
+
+bool Client::Destroy(std::int32_t viewId) {
+    if (!impl->room || !impl->views.count(viewId) || !impl->IsMine(viewId)) return false;
+    impl->RemoveView(viewId);
+    return impl->SendMessage(net::Destroy{viewId});
+}
+
+void Client::RegisterView(std::int32_t viewId, NetView* view) {
+    Impl::ViewRecord& record = impl->views[viewId];
+    record.view = view;
+}
+
+void Client::UnregisterView(std::int32_t viewId) {
+    auto it = impl->views.find(viewId);
+    if (it == impl->views.end()) return;
+    if (it->second.instantiated)
+        it->second.view = nullptr;
+    else
+        impl->views.erase(it);
+}
+
+NetView* Client::FindView(std::int32_t viewId) const { return impl->FindView(viewId); }
+bool Client::IsMine(std::int32_t viewId) const { return impl->IsMine(viewId); }
+
+std::int32_t Client::OwnerOf(std::int32_t viewId) const {
+    auto it = impl->views.find(viewId);
+    return it == impl->views.end() ? 0 : it->second.owner;
+}
+
+bool Client::Rpc(std::int32_t viewId, std::string_view method, RpcTarget target, ValueList args, bool masterOnly) {
+    if (impl->state != ClientState::Joined) {
+        Log::Warning("client: remote call '" + std::string(method) + "' outside a room");
+        return false;
+    }
+    if (target == RpcTarget::Player) return false;  // RpcTo names the player
+    if (masterOnly && !IsMasterClient()) Log::Warning("client: master-only call '" + std::string(method) + "' sent by a client that is not the master");
+    const bool sent = impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(target), 0, masterOnly, args});
+    const bool runHere = (target == RpcTarget::All || target == RpcTarget::AllBuffered) && (!masterOnly || IsMasterClient());
+    if (runHere)
+        if (NetView* view = FindView(viewId)) view->OnRemoteCall(method, args, RpcInfo{impl->localActor, static_cast<std::uint32_t>(ServerTimestamp()), viewId});
+    return sent;
+}
+
+bool Client::RpcTo(std::int32_t viewId, std::string_view method, std::int32_t actor, ValueList args, bool masterOnly) {
+    if (impl->state != ClientState::Joined) return false;
+    if (actor == impl->localActor && (!masterOnly || IsMasterClient())) {
+        if (NetView* view = FindView(viewId)) view->OnRemoteCall(method, args, RpcInfo{impl->localActor, static_cast<std::uint32_t>(ServerTimestamp()), viewId});
+        return true;
+    }
+    return impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(RpcTarget::Player), actor, masterOnly, std::move(args)});
+}
+
+void Client::SetSendRate(int perSecond) { impl->sendRate = std::clamp(perSecond, 1, 100); }
+int Client::SendRate() const { return impl->sendRate; }
+
+void Client::SetMessageQueueRunning(bool running) {
+    impl->queueRunning = running;
+    if (running) impl->Dispatch();
+}
+
+bool Client::IsMessageQueueRunning() const { return impl->queueRunning; }
+
+void Client::Update() {
+    if (!impl->link) return;
+    if (!impl->queue) {
+        impl->link->Pump();
+        impl->Dispatch();
+    } else if (impl->settings.offline) {
+        impl->link->Pump();
+    }
+    if (impl->Welcomed() && !impl->settings.offline && impl->LocalMs() - impl->lastPing >= 1000) impl->SendPing();
+    impl->SendStreams();
+}
+
+ClientStats Client::Stats() const {
+    ClientStats s = impl->stats;
+    s.malformed = impl->malformed;
+    return s;
+}
+
+} // namespace af::net
