@@ -26,11 +26,17 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnDisable() override { pressedBy = 0; }
+    // Hiding a button ends the presses on it, even if it is shown again before the pointer
+    // lifts.
+    void OnDisable() override {
+        pressedBy = 0;
+        ++pressEpoch;
+    }
 
 private:
     friend class UiRoot;
     int pressedBy = 0;  // pointers held down on it
+    unsigned pressEpoch = 0;
 };
 
 // Interactable through every fade group from `object` up to the root of its tree.

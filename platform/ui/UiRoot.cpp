@@ -311,7 +311,8 @@ const UiRoot::Target* UiRoot::Hit(const std::vector<Target>& targets, float x, f
 }
 
 void UiRoot::Release(Press& press) {
-    if (ButtonWidget* b = press.button.Get()) b->pressedBy = std::max(0, b->pressedBy - 1);
+    ButtonWidget* b = press.button.Get();
+    if (b && b->pressEpoch == press.buttonEpoch) b->pressedBy = std::max(0, b->pressedBy - 1);
     press = {};
 }
 
@@ -346,6 +347,7 @@ bool UiRoot::PointerDown(float x, float y, int pointerId) {
     Press press;
     if (hit->button && hit->button->interactable) {
         press.button = hit->button;
+        press.buttonEpoch = hit->button->pressEpoch;
         ++hit->button->pressedBy;
     }
     Slider* slider = hit->slider && hit->slider->interactable ? hit->slider : nullptr;
@@ -377,6 +379,8 @@ bool UiRoot::PointerUp(float x, float y, int pointerId) {
         Release(it->second);
         presses.erase(it);
     }
+    ButtonWidget* pressed = press.button.Get();
+    if (pressed && pressed->pressEpoch != press.buttonEpoch) pressed = nullptr;
     if (worldSpace || !IsActiveAndEnabled()) return held;
     if (!IsFinite(x) || !IsFinite(y)) {
         Log::Error("canvas '" + GetObject().Name() + "': pointer position is not a number");
@@ -386,7 +390,6 @@ bool UiRoot::PointerUp(float x, float y, int pointerId) {
     std::vector<Target> targets;
     CollectTargets(GetObject(), 1.0f, true, targets);
     const Target* hit = Hit(targets, x, y);
-    ButtonWidget* pressed = press.button.Get();
     // Bookkeeping is done: a handler may hide or destroy anything from here on.
     if (pressed && hit && hit->button == pressed && hit->clickable && pressed->interactable)
         pressed->onClick.Invoke();

@@ -92,6 +92,7 @@ private:
     };
     struct Press {
         Handle<ButtonWidget> button;
+        unsigned buttonEpoch = 0;
         Handle<Slider> slider;
     };
 
