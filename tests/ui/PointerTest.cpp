@@ -63,6 +63,12 @@ TEST_F(PointerFixture, EdgesBelongToOneButtonOnly) {
     EXPECT_EQ(left->clicks, 0);
     TapAt({449.9f, 420});
     EXPECT_EQ(left->clicks, 1);
+    // The far edges are outside: nothing lies beyond them to take the tap instead.
+    EXPECT_FALSE(TapAt({500, 420}));
+    EXPECT_FALSE(TapAt({420, 450}));
+    EXPECT_TRUE(TapAt({400, 400}));
+    EXPECT_EQ(left->clicks, 2);
+    EXPECT_EQ(right->clicks, 1);
 }
 
 TEST(Pointers, WhatCannotBeClickedGetsNothingAndShieldsWhatIsBeneath) {
