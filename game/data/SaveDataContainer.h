@@ -1,8 +1,9 @@
 #pragma once
-// The save component's logic: writes the player's progress from the shared PlayerData into the
-// save file and lays it back over the authored record at start-up. The long-lived data
-// container owns one and hands it the record; without a record (no container) saves write
-// nothing. Everything runs synchronously on the main thread.
+// The save component: writes the player's progress from the shared PlayerData into the save
+// file and lays it back over the authored record at start-up. It sits beside the long-lived
+// GameDataContainer, which hands it the record; without a record (no container) saves write
+// nothing. It also saves when the application quits. It works unattached as well (tools,
+// tests). Everything runs synchronously on the main thread.
 //
 // Failures never escape to the game rules: a write that fails leaves the old file in place and
 // is logged; a file that does not decode is moved aside and a new player starts; any other read
@@ -13,13 +14,14 @@
 #include <vector>
 
 #include "PlayerData.h"
+#include "platform/engine/Component.h"
 #include "SaveData.h"
 
 namespace af {
 class Prefs;
 }
 
-class SaveDataContainer {
+class SaveDataContainer : public af::Component {
 public:
     static constexpr std::string_view SavePath = "/ArmorfallVex_v_0_1.dat";
     // The preference that carries the gold balance over a data clear.
@@ -64,6 +66,9 @@ public:
 
     // The decoded file, or a thrown SaveFormatError / SaveRootError / SaveFileIO::IOError.
     static Assets::Scripts::SaveData ReadFile(const std::filesystem::path& file);
+
+protected:
+    void OnQuit() override { Save(); }
 
 private:
     std::filesystem::path folder;

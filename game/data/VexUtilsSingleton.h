@@ -1,0 +1,78 @@
+#pragma once
+// The reusable single-instance bases of the maker's utility code (the ads gateway and the
+// notification holder stand on them). Derived types fill in the hooks: GameSetup when the
+// instance registers, SaveState when the application pauses, resumes or quits and before the
+// instance goes away, GameDestroy last. SingletonPersistant also keeps its object across
+// scene loads.
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Handle.h"
+
+namespace Vex::Utils {
+
+template <typename T>
+class Singleton : public af::Component {
+public:
+    static T* Instance() {
+        T* t = instance.Get();
+        return t && !t->IsDestroyed() ? t : nullptr;
+    }
+    static bool IsActive() { return Instance() != nullptr; }
+
+    // The full name of T, set at creation.
+    const std::string& TypeName() const { return typeName; }
+    void SetTypeName(std::string value) { typeName = std::move(value); }
+
+    virtual void SaveState() {}
+
+protected:
+    virtual void GameSetup() {}
+    virtual void GameDestroy() {}
+
+    void OnCreate() override {
+        typeName = FullName();
+        if (!Instance()) {
+            instance.Reset(static_cast<T*>(this));
+            GameSetup();
+        } else if (Instance() != this) {
+            GetEngine().Destroy(&GetObject());
+        }
+    }
+    void OnDestroyed() override {
+        if (instance.Get() != this) return;
+        SaveState();
+        GameDestroy();
+        instance.Reset();
+    }
+    void OnPause(bool) override { SaveState(); }
+    void OnQuit() override { SaveState(); }
+
+private:
+    static std::string FullName() {
+        int status = 0;
+        std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status),
+                                                    std::free);
+        return status == 0 && name ? std::string(name.get()) : std::string(typeid(T).name());
+    }
+
+    inline static af::Handle<T> instance;
+    std::string typeName;
+};
+
+template <typename T>
+class SingletonPersistant : public Singleton<T> {
+protected:
+    void GameSetup() override {
+        this->GetEngine().KeepAcrossLoads(&this->GetObject());
+        Singleton<T>::GameSetup();
+    }
+};
+
+} // namespace Vex::Utils
