@@ -57,7 +57,14 @@ bool UiRoot::SetReferenceResolution(float w, float h) {
     return true;
 }
 
-void UiRoot::SetMatch(float value) { match = IsFinite(value) ? Clamp01(value) : match; }
+void UiRoot::SetMatch(float value) {
+    if (!IsFinite(value)) {
+        Log::Error("canvas '" + GetObject().Name() + "': match is not a number; kept " +
+                   std::to_string(match));
+        return;
+    }
+    match = Clamp01(value);
+}
 
 bool UiRoot::SetConstantScale(float value) {
     if (!IsFinite(value) || value <= 0) {
@@ -131,8 +138,13 @@ void UiRoot::LayoutNode(Object& o, const UiBox& parentLocal, const UiAffine& par
     WidgetRect* r = o.GetComponent<WidgetRect>();
     UiBox local = isRoot ? parentLocal : driven ? *driven : r ? r->Resolve(parentLocal) : parentLocal;
     if (!FiniteBox(local)) {
-        Log::Error("widget '" + o.Name() + "': its rectangle is not finite; drawn empty");
+        // Once per widget: layout runs every frame.
+        if (r && !r->reportedBadRect)
+            Log::Error("widget '" + o.Name() + "': its rectangle is not finite; drawn empty");
+        if (r) r->reportedBadRect = true;
         local = {};
+    } else if (r) {
+        r->reportedBadRect = false;
     }
     UiAffine xf = parentXf;
     // The root's own scale places a world canvas; it is not a widget scale.
@@ -154,7 +166,6 @@ void UiRoot::LayoutNode(Object& o, const UiBox& parentLocal, const UiAffine& par
         placed = group->PlacedChildren();
         boxes = group->Arrange(local);
     }
-    // Index loop: children are not added here, but keep to one pattern with the engine.
     const auto& children = o.Children();
     for (size_t i = 0; i < children.size(); ++i) {
         Object* child = children[i];

@@ -38,6 +38,7 @@ private:
     friend class UiRoot;
     UiBox screenRect;
     UiBox canvasRect;
+    bool reportedBadRect = false;
 };
 
 // The widget rectangle of an object, added when missing.

@@ -154,6 +154,8 @@ TEST(WidgetLayout, NonFiniteOffsetIsReportedAndDrawnEmpty) {
     o->AddComponent<ImageView>();
     LogCapture log;
     auto list = root->BuildDrawList(1280, 720);
+    root->BuildDrawList(1280, 720);
+    EXPECT_EQ(log.Lines().size(), 1u) << "reported once, not every frame";
     EXPECT_TRUE(log.Contains("broken"));
     ASSERT_EQ(list.size(), 1u);
     ExpectBox(list[0].rect, {0, 0, 0, 0});

@@ -88,7 +88,7 @@ TEST_F(WorldCanvas, CanvasPointsMapOntoItsWorldRectangle) {
     EXPECT_TRUE(near(root->CanvasToWorld({0, 0}), {-1, 0.25f, 10}));
     EXPECT_TRUE(near(root->CanvasToWorld({200, 50}), {1, -0.25f, 10}));
     EXPECT_TRUE(near(root->CanvasToWorld({100, 25}), {0, 0, 10}));
-    bar->localRotation = Quat::Euler(0, 90, 0);  // turned to face -X... its right is now -Z
+    bar->localRotation = Quat::Euler(0, 90, 0);  // yawed right: facing +X, its right is -Z
     EXPECT_TRUE(near(root->CanvasToWorld({200, 25}), {0, 0, 9}));
 }
 
