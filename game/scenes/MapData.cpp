@@ -10,7 +10,7 @@
 namespace af {
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;  // keeps the written key order
 
 constexpr float Pi = 3.14159265358979f;
 
@@ -387,16 +387,57 @@ std::string MapDataToJson(const MapData& map) {
                          {"spawnPoints3", Spawns(a.spawnPoints3)},
                          {"spawnPointsAdditional", Spawns(a.spawnPointsAdditional)}});
     }
-    // Key order as in docs/maps.md, so a diff of a regenerated map reads well.
-    nlohmann::ordered_json out;
-    out["format"] = map.format;
-    out["mapKey"] = map.mapKey;
-    out["description"] = map.description;
-    out["seed"] = map.seed;
-    out["terrain"] = nlohmann::ordered_json::parse(terrain.dump());
-    out["props"] = nlohmann::ordered_json::parse(props.dump());
-    out["areas"] = nlohmann::ordered_json::parse(areas.dump());
-    return out.dump(1) + "\n";
+    // Key order as in docs/maps.md; one prop, waypoint or spawn point per line, so a diff of a
+    // regenerated map reads well and the files stay small.
+    auto list = [](const json& items, const std::string& indent) {
+        if (items.empty()) return std::string("[]");
+        std::string out = "[\n";
+        for (size_t i = 0; i < items.size(); ++i)
+            out += indent + " " + items[i].dump() + (i + 1 < items.size() ? ",\n" : "\n");
+        return out + indent + "]";
+    };
+    std::string out = "{\n";
+    out += " \"format\": " + json(map.format).dump() + ",\n";
+    out += " \"mapKey\": " + json(map.mapKey).dump() + ",\n";
+    out += " \"description\": " + json(map.description).dump() + ",\n";
+    out += " \"seed\": " + json(map.seed).dump() + ",\n";
+    out += " \"terrain\": {\n";
+    out += "  \"size\": " + terrain["size"].dump() + ",\n";
+    out += "  \"baseHeight\": " + terrain["baseHeight"].dump() + ",\n";
+    out += "  \"meshSpacing\": " + terrain["meshSpacing"].dump() + ",\n";
+    if (terrain.contains("grid")) {
+        // One grid row per line, in one flat array.
+        const json& grid = terrain["grid"];
+        std::string heights = "[\n";
+        for (int r = 0; r < t.grid.rows; ++r) {
+            heights += "   ";
+            for (int c = 0; c < t.grid.columns; ++c) {
+                const size_t k = static_cast<size_t>(r) * t.grid.columns + c;
+                heights += grid["heights"][k].dump() + (k + 1 < grid["heights"].size() ? "," : "");
+                if (c + 1 < t.grid.columns) heights += " ";
+            }
+            heights += "\n";
+        }
+        heights += "  ]";
+        out += "  \"grid\": {\"columns\": " + grid["columns"].dump() + ", \"rows\": " + grid["rows"].dump() +
+               ", \"heights\": " + heights + "},\n";
+    }
+    out += "  \"hills\": " + list(terrain["hills"], "  ") + "\n },\n";
+    out += " \"props\": " + list(props, " ") + ",\n";
+    out += " \"areas\": [\n";
+    for (size_t a = 0; a < areas.size(); ++a) {
+        const json& area = areas[a];
+        out += "  {\n";
+        out += "   \"areaType\": " + area["areaType"].dump() + ",\n";
+        out += "   \"center\": " + area["center"].dump() + ",\n";
+        out += "   \"extent\": " + area["extent"].dump() + ",\n";
+        const char* lists[] = {"waypoints", "spawnPoints1", "spawnPoints2", "spawnPoints3", "spawnPointsAdditional"};
+        for (size_t k = 0; k < 5; ++k)
+            out += std::string("   \"") + lists[k] + "\": " + list(area[lists[k]], "   ") + (k < 4 ? ",\n" : "\n");
+        out += a + 1 < areas.size() ? "  },\n" : "  }\n";
+    }
+    out += " ]\n}\n";
+    return out;
 }
 
 NavGeometry BuildStaticGeometry(const MapData& map) {
