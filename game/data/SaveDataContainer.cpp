@@ -1,6 +1,7 @@
 #include "SaveDataContainer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 #include "Catalogue.h"
@@ -110,8 +111,14 @@ bool SaveDataContainer::Save() {
 
 void SaveDataContainer::ClearData() {
     if (prefs) {
-        prefs->DeleteAll();
-        if (playerData) prefs->SetFloat(GoldKey, playerData->gold);
+        try {
+            prefs->DeleteAll();
+            if (playerData) prefs->SetFloat(GoldKey, playerData->gold);
+        } catch (const std::exception& e) {
+            // Without the gold safely stored, deleting the file would lose it.
+            af::Log::Error(std::string("save: clear data stopped, the save file is kept: ") + e.what());
+            return;
+        }
     } else {
         af::Log::Warning("save: no preference store; the gold is not kept over the clear");
     }
@@ -123,7 +130,14 @@ void SaveDataContainer::ClearData() {
 void SaveDataContainer::LoadDefault() {
     af::Log::Info("LOAD DEFAULT");
     if (!playerData) return;
-    playerData->gold = prefs && prefs->HasKey(GoldKey) ? prefs->GetFloat(GoldKey, 0.0f) : 0.0f;
+    float gold = 0.0f;
+    try {
+        if (prefs && prefs->HasKey(GoldKey)) gold = prefs->GetFloat(GoldKey, 0.0f);
+    } catch (const std::exception& e) {
+        af::Log::Error(std::string("save: the kept gold cannot be read: ") + e.what());
+    }
+    // A stored value no price check could handle counts as none.
+    playerData->gold = std::isfinite(gold) && gold >= 0.0f ? gold : 0.0f;
     playerData->ammoAmount = 0;
     playerData->ClearUpgradeProgress();
 }
