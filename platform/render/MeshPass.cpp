@@ -1,0 +1,366 @@
+#include "platform/render/MeshPass.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/engine/Engine.h"
+#include "platform/render/Shaders.h"
+#include "platform/visual/MeshVisual.h"
+
+namespace af {
+namespace {
+
+constexpr GLuint TrackUnit = 0;
+constexpr GLuint ShadowUnit = 1;
+
+struct Planes {
+    glm::vec4 p[6];
+};
+
+Planes FrustumPlanes(const glm::mat4& m) {
+    auto row = [&](int i) { return glm::vec4(m[0][i], m[1][i], m[2][i], m[3][i]); };
+    Planes out;
+    out.p[0] = row(3) + row(0);
+    out.p[1] = row(3) - row(0);
+    out.p[2] = row(3) + row(1);
+    out.p[3] = row(3) - row(1);
+    out.p[4] = row(3) + row(2);
+    out.p[5] = row(3) - row(2);
+    return out;
+}
+
+bool SphereInside(const Planes& planes, const glm::vec3& c, float r) {
+    for (const auto& p : planes.p) {
+        float len = glm::length(glm::vec3(p));
+        if (glm::dot(glm::vec3(p), c) + p.w < -r * len) return false;
+    }
+    return true;
+}
+
+// Link plates with a dark gap between them and a guide horn down the middle: enough to read as
+// a track when it scrolls.
+std::vector<unsigned char> TrackPattern(int size) {
+    std::vector<unsigned char> pixels(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(size);
+            float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(size);
+            float value = v < 0.18f ? 0.32f : 0.95f;
+            if (v > 0.45f && v < 0.55f) value = 0.7f;              // a grouser across the plate
+            if (std::fabs(u - 0.5f) < 0.06f && v >= 0.18f) value = 0.6f;  // guide horn
+            pixels[static_cast<size_t>(y) * size + x] = static_cast<unsigned char>(value * 255);
+        }
+    return pixels;
+}
+
+void Store(float* out, const glm::mat4& m) { std::copy_n(glm::value_ptr(m), 16, out); }
+
+} // namespace
+
+glm::mat4 WorldMatrix(const Object& object) {
+    const Quat& q = object.localRotation;
+    glm::mat4 local = glm::translate(glm::mat4(1), {object.localPosition.x, object.localPosition.y, object.localPosition.z}) *
+                      glm::mat4_cast(glm::quat(q.w, q.x, q.y, q.z)) *
+                      glm::scale(glm::mat4(1), {object.localScale.x, object.localScale.y, object.localScale.z});
+    return object.Parent() ? WorldMatrix(*object.Parent()) * local : local;
+}
+
+MeshPass::~MeshPass() {
+    for (auto& [key, mesh] : keyed) DestroyGpuMesh(*mesh);
+    for (auto& [ptr, entry] : unique) DestroyGpuMesh(*entry.gpu);
+    if (instanceBuffer) glDeleteBuffers(1, &instanceBuffer);
+    if (trackTexture) glDeleteTextures(1, &trackTexture);
+    SetShadowMapSize(0, nullptr);
+}
+
+bool MeshPass::Init(bool esContext, std::string* error) {
+    es = esContext;
+    if (!litProgram.Build(es, shaders::MeshVertex, shaders::MeshFragment, error, "#define SHADOWS 0\n")) return false;
+    if (!shadowedProgram.Build(es, shaders::MeshVertex, shaders::MeshFragment, error, "#define SHADOWS 1\n")) return false;
+    if (!depthProgram.Build(es, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
+    for (GlProgram* p : {&litProgram, &shadowedProgram}) {
+        p->Use();
+        glUniform1i(p->Uniform("uTrackTexture"), TrackUnit);
+        glUniform1i(p->Uniform("uShadowMap"), ShadowUnit);
+    }
+    glGenBuffers(1, &instanceBuffer);
+
+    const int size = 32;
+    auto pattern = TrackPattern(size);
+    glGenTextures(1, &trackTexture);
+    glBindTexture(GL_TEXTURE_2D, trackTexture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, size, size, 0, GL_RED, GL_UNSIGNED_BYTE, pattern.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    return true;
+}
+
+bool MeshPass::SetShadowMapSize(int size, std::string* error) {
+    if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
+    if (shadowTexture) glDeleteTextures(1, &shadowTexture);
+    shadowFramebuffer = shadowTexture = 0;
+    shadowSize = 0;
+    if (size <= 0) return true;
+    size = std::clamp(size, 256, 8192);
+    glGenTextures(1, &shadowTexture);
+    glBindTexture(GL_TEXTURE_2D, shadowTexture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!complete) {
+        if (error) *error = "the driver refused a " + std::to_string(size) + " px shadow map";
+        SetShadowMapSize(0, nullptr);
+        return false;
+    }
+    shadowSize = size;
+    return true;
+}
+
+std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGpuMesh(const MeshData& data) {
+    auto mesh = std::make_unique<GpuMesh>();
+    mesh->vertexCount = static_cast<GLsizei>(data.vertices.size());
+    glm::vec3 lo(data.boundsMin.x, data.boundsMin.y, data.boundsMin.z);
+    glm::vec3 hi(data.boundsMax.x, data.boundsMax.y, data.boundsMax.z);
+    mesh->centre = (lo + hi) * 0.5f;
+    mesh->radius = glm::length(hi - lo) * 0.5f;
+
+    glGenVertexArrays(1, &mesh->vao);
+    glBindVertexArray(mesh->vao);
+    glGenBuffers(1, &mesh->vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
+                 data.vertices.data(), GL_STATIC_DRAW);
+    static_assert(sizeof(MeshVertex) == 10 * sizeof(float));
+    auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
+    for (GLuint a = 3; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return mesh;
+}
+
+void MeshPass::DestroyGpuMesh(GpuMesh& mesh) {
+    if (mesh.vertices) glDeleteBuffers(1, &mesh.vertices);
+    if (mesh.vao) glDeleteVertexArrays(1, &mesh.vao);
+    mesh.vertices = mesh.vao = 0;
+}
+
+MeshPass::GpuMesh* MeshPass::Upload(const MeshVisual& visual) {
+    const auto& data = visual.Mesh();
+    if (!data || data->vertices.empty()) return nullptr;
+    if (!data->key.empty()) {
+        auto& slot = keyed[data->key];
+        if (!slot) slot = CreateGpuMesh(*data);
+        return slot.get();
+    }
+    auto& entry = unique[data.get()];
+    // An expired entry at the same address is a new mesh that happens to reuse the memory.
+    if (!entry.gpu || entry.data.expired()) {
+        if (entry.gpu) DestroyGpuMesh(*entry.gpu);
+        entry.gpu = CreateGpuMesh(*data);
+        entry.data = data;
+    }
+    return entry.gpu.get();
+}
+
+void MeshPass::SweepUnusedMeshes() {
+    for (auto it = unique.begin(); it != unique.end();) {
+        if (it->second.data.expired()) {
+            DestroyGpuMesh(*it->second.gpu);
+            it = unique.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MeshPass::UpdateLightMatrix(const FrameView& view) {
+    float radius = shadowDistance * 0.55f;
+    glm::vec3 focus = view.cameraPosition + view.cameraForward * (shadowDistance * 0.45f);
+    glm::vec3 up = std::fabs(view.toSun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+    glm::mat4 lightView = glm::lookAt(focus + view.toSun * 400.0f, focus, up);
+    // Move the box in whole texels so shadow edges do not crawl as the camera moves.
+    float texel = 2 * radius / static_cast<float>(std::max(shadowSize, 1));
+    glm::vec4 origin = lightView * glm::vec4(focus, 1);
+    glm::vec2 snapped = glm::floor(glm::vec2(origin) / texel) * texel;
+    lightView = glm::translate(glm::mat4(1), glm::vec3(snapped - glm::vec2(origin), 0)) * lightView;
+    lightViewProjection = glm::ortho(-radius, radius, -radius, radius, 1.0f, 900.0f) * lightView;
+}
+
+void MeshPass::Collect(Engine& engine, const FrameView& view) {
+    stats = {};
+    for (auto& g : groups) {
+        g.visible.clear();
+        g.casters.clear();
+    }
+    groupOf.clear();
+    size_t usedGroups = 0;
+    if (ShadowsOn()) UpdateLightMatrix(view);
+    Planes camera = FrustumPlanes(view.viewProjection);
+    Planes light = FrustumPlanes(lightViewProjection);
+
+    for (MeshVisual* visual : engine.FindAll<MeshVisual>()) {
+        if (!visual->IsEnabled()) continue;
+        GpuMesh* mesh = Upload(*visual);
+        if (!mesh) continue;
+        const Vec3& s = visual->ShapeScale();
+        glm::mat4 model = WorldMatrix(visual->GetObject()) * glm::scale(glm::mat4(1), {s.x, s.y, s.z});
+        glm::vec3 centre(model * glm::vec4(mesh->centre, 1));
+        float stretch = std::max({glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
+                                  glm::length(glm::vec3(model[2]))});
+        float radius = mesh->radius * stretch;
+        bool visible = SphereInside(camera, centre, radius);
+        bool casts = ShadowsOn() && visual->castShadow && SphereInside(light, centre, radius);
+        if (!visible) ++stats.culled;
+        if (!visible && !casts) continue;
+
+        Instance instance;
+        Store(instance.model, model);
+        glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+        std::copy_n(glm::value_ptr(normal), 9, instance.normal);
+        const Rgba& c = visual->color;
+        instance.tint[0] = c.r; instance.tint[1] = c.g; instance.tint[2] = c.b; instance.tint[3] = c.a;
+        const TrackStripes& t = visual->track;
+        int perLink = std::max(t.framesPerLink, 1);
+        instance.track[0] = t.enabled ? 1.0f : 0.0f;
+        instance.track[1] = static_cast<float>(std::max(t.links, 1));
+        instance.track[2] = static_cast<float>(t.frame % perLink) / static_cast<float>(perLink);
+        instance.track[3] = 0;
+
+        auto [it, inserted] = groupOf.try_emplace(mesh, usedGroups);
+        if (inserted) {
+            if (groups.size() <= usedGroups) groups.emplace_back();
+            groups[usedGroups++].mesh = mesh;
+        }
+        Group& g = groups[it->second];
+        if (visible) g.visible.push_back(instance);
+        if (casts) g.casters.push_back(instance);
+    }
+    groups.resize(usedGroups);
+
+    staging.clear();
+    for (auto& g : groups) {
+        g.visibleOffset = staging.size();
+        staging.insert(staging.end(), g.visible.begin(), g.visible.end());
+        g.casterOffset = staging.size();
+        staging.insert(staging.end(), g.casters.begin(), g.casters.end());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    if (staging.size() > instanceCapacity) instanceCapacity = std::max(staging.size(), instanceCapacity * 2);
+    // Orphan the old storage so the driver need not wait for last frame's draws.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity * sizeof(Instance)), nullptr, GL_STREAM_DRAW);
+    if (!staging.empty())
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(staging.size() * sizeof(Instance)), staging.data());
+
+    if (++framesSinceSweep >= 120) {
+        SweepUnusedMeshes();
+        framesSinceSweep = 0;
+    }
+    stats.cachedMeshes = static_cast<int>(keyed.size() + unique.size());
+}
+
+void MeshPass::BindInstances(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer);
+    auto stride = static_cast<GLsizei>(sizeof(Instance));
+    size_t base = first * sizeof(Instance);
+    auto at = [&](size_t offset) { return reinterpret_cast<void*>(base + offset); };
+    for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(3 + c, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, model) + c * 4 * sizeof(float)));
+    for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(7 + c, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, normal) + c * 3 * sizeof(float)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, tint)));
+    glVertexAttribPointer(11, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, track)));
+}
+
+void MeshPass::DrawShadows(const FrameView& view) {
+    if (!ShadowsOn()) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer);
+    glViewport(0, 0, shadowSize, shadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    // Both faces: the light's view is not mirrored like the camera's, and open shapes exist.
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    depthProgram.Use();
+    glUniformMatrix4fv(depthProgram.Uniform("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    for (auto& g : groups) {
+        if (g.casters.empty()) continue;
+        glBindVertexArray(g.mesh->vao);
+        BindInstances(g.casterOffset);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, g.mesh->vertexCount, static_cast<GLsizei>(g.casters.size()));
+        ++stats.drawCalls;
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+}
+
+void MeshPass::Draw(const FrameView& view) {
+    GlProgram& program = ShadowsOn() ? shadowedProgram : litProgram;
+    program.Use();
+    glUniformMatrix4fv(program.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(view.viewProjection));
+    glUniformMatrix4fv(program.Uniform("uLightViewProjection"), 1, GL_FALSE, glm::value_ptr(lightViewProjection));
+    glUniform3fv(program.Uniform("uToSun"), 1, glm::value_ptr(view.toSun));
+    glUniform3fv(program.Uniform("uSunColor"), 1, glm::value_ptr(view.sunColor));
+    glUniform3fv(program.Uniform("uAmbient"), 1, glm::value_ptr(view.ambient));
+    glUniform3fv(program.Uniform("uCameraPosition"), 1, glm::value_ptr(view.cameraPosition));
+    glUniform3fv(program.Uniform("uFogColor"), 1, glm::value_ptr(view.fogColor));
+    glUniform1f(program.Uniform("uFogDensity"), view.fogDensity);
+    glActiveTexture(GL_TEXTURE0 + TrackUnit);
+    glBindTexture(GL_TEXTURE_2D, trackTexture);
+    if (ShadowsOn()) {
+        glUniform2f(program.Uniform("uShadowTexel"), 1.0f / static_cast<float>(shadowSize), 1.0f / static_cast<float>(shadowSize));
+        glActiveTexture(GL_TEXTURE0 + ShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowTexture);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    // Our world is X right, Y up, Z forward; the view flips Z into GL's convention, and that
+    // mirror turns counter-clockwise front faces clockwise on screen.
+    glFrontFace(GL_CW);
+    for (auto& g : groups) {
+        if (g.visible.empty()) continue;
+        glBindVertexArray(g.mesh->vao);
+        BindInstances(g.visibleOffset);
+        glDrawArraysInstanced(GL_TRIANGLES, 0, g.mesh->vertexCount, static_cast<GLsizei>(g.visible.size()));
+        ++stats.drawCalls;
+        stats.instances += static_cast<int>(g.visible.size());
+        stats.triangles += static_cast<long long>(g.visible.size()) * (g.mesh->vertexCount / 3);
+    }
+    glBindVertexArray(0);
+    glFrontFace(GL_CCW);
+    glDisable(GL_CULL_FACE);
+}
+
+} // namespace af

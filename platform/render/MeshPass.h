@@ -1,0 +1,105 @@
+#pragma once
+// Draws every MeshVisual: one GPU copy per procedural shape (all boxes share one), instanced,
+// culled against the view, and optionally a sun shadow map rendered from the casters.
+#include <epoxy/gl.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/render/FrameView.h"
+#include "platform/render/GlProgram.h"
+#include "platform/visual/MeshData.h"
+
+namespace af {
+
+class Engine;
+class MeshVisual;
+
+struct MeshPassStats {
+    int drawCalls = 0;
+    int instances = 0;
+    int culled = 0;
+    long long triangles = 0;
+    int cachedMeshes = 0;
+};
+
+class MeshPass {
+public:
+    MeshPass() = default;
+    ~MeshPass();
+    MeshPass(const MeshPass&) = delete;
+    MeshPass& operator=(const MeshPass&) = delete;
+
+    bool Init(bool es, std::string* error);
+    // `shadowMapSize` 0 turns shadows off (and frees the map).
+    bool SetShadowMapSize(int size, std::string* error);
+    bool ShadowsOn() const { return shadowSize > 0; }
+    float shadowDistance = 110;  // metres in front of the camera that get shadows
+
+    void Collect(Engine& engine, const FrameView& view);
+    void DrawShadows(const FrameView& view);  // binds its own framebuffer; restore after
+    void Draw(const FrameView& view);
+    const MeshPassStats& Stats() const { return stats; }
+
+private:
+    struct GpuMesh {
+        GLuint vao = 0;
+        GLuint vertices = 0;
+        GLsizei vertexCount = 0;
+        glm::vec3 centre{0};
+        float radius = 0;
+    };
+    struct Instance {
+        float model[16];
+        float normal[9];
+        float tint[4];
+        float track[4];
+    };
+    struct Group {
+        GpuMesh* mesh = nullptr;
+        std::vector<Instance> visible;
+        std::vector<Instance> casters;
+        size_t visibleOffset = 0;
+        size_t casterOffset = 0;
+    };
+
+    GpuMesh* Upload(const MeshVisual& visual);
+    std::unique_ptr<GpuMesh> CreateGpuMesh(const MeshData& data);
+    void DestroyGpuMesh(GpuMesh& mesh);
+    void BindInstances(size_t firstInstance);
+    void UpdateLightMatrix(const FrameView& view);
+    void SweepUnusedMeshes();
+
+    bool es = false;
+    GlProgram litProgram;
+    GlProgram shadowedProgram;
+    GlProgram depthProgram;
+    GLuint instanceBuffer = 0;
+    size_t instanceCapacity = 0;
+    GLuint trackTexture = 0;
+    GLuint shadowTexture = 0;
+    GLuint shadowFramebuffer = 0;
+    int shadowSize = 0;
+    glm::mat4 lightViewProjection{1};
+
+    std::unordered_map<std::string, std::unique_ptr<GpuMesh>> keyed;
+    struct Unique {
+        std::weak_ptr<const MeshData> data;
+        std::unique_ptr<GpuMesh> gpu;
+    };
+    std::unordered_map<const MeshData*, Unique> unique;
+    std::vector<Group> groups;
+    std::unordered_map<GpuMesh*, size_t> groupOf;
+    std::vector<Instance> staging;
+    MeshPassStats stats;
+    int framesSinceSweep = 0;
+};
+
+// World matrix of an object from its local transforms, parents included.
+glm::mat4 WorldMatrix(const class Object& object);
+
+} // namespace af
