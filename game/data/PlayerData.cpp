@@ -1,5 +1,7 @@
 #include "PlayerData.h"
 
+#include <functional>
+
 #include "TextTrim.h"
 
 PlayerData::PlayerData(const PlayerData& other) { CopyFrom(other); }
@@ -80,7 +82,10 @@ float PlayerData::CharacteristicValue(const Tank& tank, UpgradeData::UpgradeType
 
 int PlayerData::CurrentPlayerTankIndex() const {
     if (!currentPlayerTank || tanks.empty()) return -1;
+    // std::less gives a total order even for a pointer that is not into `tanks` at all.
+    const std::less<const Tank*> before;
     const Tank* first = tanks.data();
-    if (currentPlayerTank < first || currentPlayerTank >= first + tanks.size()) return -1;
+    const Tank* end = first + tanks.size();
+    if (before(currentPlayerTank, first) || !before(currentPlayerTank, end)) return -1;
     return static_cast<int>(currentPlayerTank - first);
 }
