@@ -92,6 +92,9 @@ struct BodyState {
     std::unique_ptr<btRigidBody> rigid;
     std::vector<Collider*> children;  // compound child order
     std::vector<float> childVolumes;
+    // A lone convex collider at the centre of mass is given to Bullet as it is, not inside the
+    // compound: Bullet only sweeps convex shapes for continuous collision, and it is cheaper.
+    bool direct = false;
     ObjectTag tag;
 
     bool inWorld = false;

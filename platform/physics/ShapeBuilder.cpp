@@ -45,6 +45,8 @@ void BuildConvex(const ShapeDesc& d, const Vec3& scale, BuiltShape& out, const s
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
     }
+    // Bullet's default margin rounds a hull 4 cm outwards; a hull's slopes are its armour angles.
+    hull->setMargin(0.01f);
     hull->setLocalScaling(ToBt(scale));
     hull->recalcLocalAabb();
     Vec3 extent = Scale(hi - lo, scale);

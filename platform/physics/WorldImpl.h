@@ -59,6 +59,7 @@ struct PhysicsWorldImpl {
     void SyncPoses(float dt);
     void RebuildBody(Body& b);
     void Unplace(Collider& c);
+    void WakeAround(const btCollisionObject& gone);
     void Place(Collider& c, Body* body, bool trigger);
     void AddBodyToWorld(Body& b);
     void RemoveBodyFromWorld(Body& b);

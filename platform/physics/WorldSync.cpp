@@ -25,6 +25,11 @@ float BulletDamping(float drag, float dt) {
     return 1.0f - std::pow(1.0f + drag * dt, -1.0f / dt);
 }
 
+bool IsIdentity(const btTransform& t) {
+    btQuaternion q = t.getRotation();
+    return t.getOrigin().length2() < 1e-12f && std::fabs(std::fabs(q.w()) - 1.0f) < 1e-7f;
+}
+
 std::string Who(const Collider& c) { return "collider on '" + c.GetObject().Name() + "'"; }
 
 // Inertia of the compound about its centre of mass: each child's own inertia, turned into the
@@ -150,6 +155,7 @@ void PhysicsWorldImpl::Unplace(Collider& c) {
     ColliderState& s = *c.state;
     if (!s.placed) return;
     if (s.object) {
+        if (!s.trigger) WakeAround(*s.object);
         world->removeCollisionObject(s.object.get());
         s.object.reset();
     }
@@ -158,6 +164,18 @@ void PhysicsWorldImpl::Unplace(Collider& c) {
     s.body = nullptr;
     s.trigger = false;
     s.childIndex = -1;
+}
+
+void PhysicsWorldImpl::WakeAround(const btCollisionObject& gone) {
+    // Bullet does not wake what rested on an object it removes; a sleeper would hang in the air.
+    const btBroadphaseProxy* p = gone.getBroadphaseHandle();
+    if (!p) return;
+    for (Body* b : bodies) {
+        btRigidBody& r = *b->state->rigid;
+        const btBroadphaseProxy* q = r.getBroadphaseHandle();
+        if (b->state->inWorld && q && TestAabbAgainstAabb2(p->m_aabbMin, p->m_aabbMax, q->m_aabbMin, q->m_aabbMax))
+            r.activate(true);
+    }
 }
 
 void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
@@ -263,7 +281,12 @@ void PhysicsWorldImpl::RebuildBody(Body& b) {
         compound->addChildShape(toCenter * frames[i], children[i]->state->shape.shape.get());
         children[i]->state->childIndex = static_cast<int>(i);
     }
-    s.rigid->setCollisionShape(children.empty() ? static_cast<btCollisionShape*>(&EmptyShape()) : compound.get());
+    s.direct = children.size() == 1 && children[0]->state->shape.shape->isConvex() &&
+               IsIdentity(compound->getChildTransform(0));
+    if (children.empty())
+        s.rigid->setCollisionShape(&EmptyShape());
+    else
+        s.rigid->setCollisionShape(s.direct ? children[0]->state->shape.shape.get() : compound.get());
     s.compound = std::move(compound);
     s.children = std::move(children);
     s.childVolumes = std::move(volumes);
@@ -385,7 +408,10 @@ void PhysicsWorldImpl::SyncPoses(float dt) {
             s.compound->updateChildTransform(static_cast<int>(i), t, false);
             moved = true;
         }
-        if (moved) s.compound->recalculateLocalAabb();
+        if (moved && s.direct)
+            RebuildBody(*b);  // the lone shape left the centre: back into a compound
+        else if (moved)
+            s.compound->recalculateLocalAabb();
         ApplyDamping(*b, dt);
         s.preStepVelocity = s.rigid->getLinearVelocity();
         s.preStepAngularVelocity = s.rigid->getAngularVelocity();
