@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "App.h"
@@ -104,6 +105,21 @@ public:
     const std::string& SceneName() const { return sceneName; }
     bool SceneLoadPending() const { return !pendingScene.empty(); }
 
+    // Platform services of this engine (the ads service, the audio mixer...), one per type, not
+    // owned: whoever creates one registers it and removes it before it goes away.
+    template <typename T>
+    void SetService(T* service) {
+        if (service)
+            services[std::type_index(typeid(T))] = service;
+        else
+            services.erase(std::type_index(typeid(T)));
+    }
+    template <typename T>
+    T* GetService() const {
+        auto it = services.find(std::type_index(typeid(T)));
+        return it == services.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
     // Systems are not owned; they must outlive their registration.
     void AddSystem(EngineSystem* system);
     void RemoveSystem(EngineSystem* system);
@@ -155,6 +171,7 @@ private:
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> live;  // creation order
     std::vector<EngineSystem*> systems;
+    std::map<std::type_index, void*> services;
     std::map<std::string, TemplateBuilder, std::less<>> templates;
     std::map<std::string, SceneBuilder, std::less<>> scenes;
     std::string sceneName;

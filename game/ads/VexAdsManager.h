@@ -1,0 +1,89 @@
+#pragma once
+// The game's one gateway to advertising: keeps a rewarded video and an interstitial loading,
+// shows them on request with the game muted and frozen, and tells the caller how it went. In a
+// development build every request shows a placeholder and succeeds at once. Lives for the whole
+// run (the first one stays; later copies remove themselves).
+#include <functional>
+#include <string>
+
+#include "platform/ads/AdsService.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/ui/HandlerList.h"
+
+namespace af {
+class ButtonWidget;
+class Label;
+class Object;
+class Engine;
+}
+
+class VexAdsManager : public af::Component {
+public:
+    using Callback = std::function<void()>;
+
+    bool isNeedBanner = false;
+    std::string interstitialAdUnitId;
+    std::string rewardedAdUnitId;
+    std::string bannerAdUnitId;
+    af::BannerPosition bannerPosition = af::BannerPosition::BottomCenter;
+    bool isUsedAdsSdk = true;
+    af::Object* adCanvasGO = nullptr;
+    af::ButtonWidget* fakeAdevertButton = nullptr;
+    af::Label* fakeAdevertText = nullptr;
+
+    // Handler slots; each run empties them as described on the show operations.
+    af::HandlerList<> rewardComplited;
+    af::HandlerList<> rewardUnComplited;
+    af::HandlerList<> rewardClicked;
+    af::HandlerList<> interstitialCompleted;
+    af::HandlerList<> interstitialClicked;
+
+    static VexAdsManager* Instance();
+    static bool IsAvailableRewarded();
+    static bool IsAvailableInterstitial();
+    bool IsAvailableRewardedAds() const;
+    bool IsAvailableInterstitialAds() const;
+
+    void ShowRewarded(Callback rewardCompleted, Callback rewardUnCompleted = {}, Callback clicked = {});
+    void ShowInterstitial(Callback completed = {}, Callback clicked = {});
+    void ShowBanner();
+    void CreateBanner();
+    void HideBanner();
+    void ShowFakeAd(const std::string& message);
+    void CloseFakeAd();
+    void ClearRewardEvents();
+    void ClearInterstitialEvents();
+    void RequestRewardedAd();
+    void RequestInterstitialAd();
+
+    // The sound the advertisement silences. The app wires it to the mixer; by default it is a
+    // plain value, so the rules work without one.
+    std::function<float()> getVolume;
+    std::function<void(float)> setVolume;
+
+    // Builds the manager's object with its placeholder overlay ("AdCanvas" with
+    // "FakeMessageText" and "CloseButton") and the unit ids of the settings.
+    static VexAdsManager* Create(af::Engine& engine, const std::string& rewardedUnit,
+                                 const std::string& interstitialUnit, const std::string& bannerUnit);
+
+protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnDestroyed() override;
+
+private:
+    af::AdsService* Service() const;
+    void InitializeSdk();
+    void SetUpInterstitials();
+    void SetUpRewarded();
+    void MuteAndFreeze();
+    void Restore();
+    void ReloadLater(bool rewarded, float seconds);
+
+    bool registered = false;
+    bool frozen = false;
+    float volumeBefore = 1;
+    float timeScaleBefore = 1;
+    float localVolume = 1;
+};
