@@ -1,7 +1,7 @@
 #pragma once
 // The model of one battle map, loaded from assets/maps/<mapKey>.json: the terrain's height
-// function, the props, and the play areas with their waypoints and spawn lists (Part 2.4's
-// `Area`). Plain structs with their defaults here; LoadMapData validates and names the file,
+// function, the props, and the play areas with their waypoints and spawn lists (the
+// battle's `Area`). Plain structs with their defaults here; LoadMapData validates and names the file,
 // the key and what was expected on error. The scene builder makes the scene from it, the nav
 // layer its mesh (BuildStaticGeometry), tools/mapgen writes it. docs/maps.md has the format.
 #include "platform/nav/NavTypes.h"
@@ -45,7 +45,7 @@ struct MapSpawnPoint {
     float yaw = 0.0f;
 };
 
-// One play area (Part 2.4's `Area`).
+// One play area (the battle's `Area`).
 struct MapArea {
     int areaType = 0;            // Area::AreaType: Area_1 0, Area_2 1, Area_3 2
     float centerX = 0.0f;

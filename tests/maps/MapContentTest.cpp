@@ -138,7 +138,7 @@ TEST(MapCharacter, TheFourMapsLookDifferent) {
     EXPECT_GE(Count(ruins, MapPropKind::Rock), 5);
 }
 
-// Part 2.2's limits between the catalogue's missions and the maps: the map exists, has the
+// The spawner's limits between the catalogue's missions and the maps: the map exists, has the
 // mission's area, and every spawn group fits the list it names.
 TEST(MapCatalogue, EveryMissionFitsItsMap) {
     const std::string path = std::string(ARMORFALL_TEST_ASSETS) + "/catalogue.json";
