@@ -203,6 +203,8 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
         mask = body ? MaskAll : (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery);
     } else {
         s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+        // Asleep like Bullet's own static bodies, so pairs with sleeping bodies cost nothing.
+        s.object->setActivationState(ISLAND_SLEEPING);
         group = GroupStatic;
         mask = GroupDynamic | GroupBodyTrigger | GroupQuery;
     }
