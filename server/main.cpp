@@ -30,6 +30,7 @@ void PrintHelp() {
         "  --max-buffered N       buffered calls kept per room (default 2048)\n"
         "  --flood-rate N         messages per second a client may send (default 600)\n"
         "  --flood-burst N        messages a client may send at once (default 1200)\n"
+        "  --stream-batch-ms N    state streams of a room gathered this long per packet (default 10; 0 off)\n"
         "  --status-seconds N     seconds between status lines in the log (default 60)\n"
         "  --help                 this text\n"
         "\n"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
         else if (arg == "--max-buffered") ok = ParseInt(value, settings.relay.maxBufferedCallsPerRoom, 0, 1 << 20);
         else if (arg == "--flood-rate") ok = ParseInt(value, settings.relay.floodMessagesPerSecond, 1, 1 << 24);
         else if (arg == "--flood-burst") ok = ParseInt(value, settings.relay.floodBurst, 1, 1 << 24);
+        else if (arg == "--stream-batch-ms") ok = ParseInt(value, settings.relay.streamBatchMs, 0, 1000);
         else if (arg == "--status-seconds") ok = ParseInt(value, settings.statusIntervalSeconds, 1, 86400);
         else {
             std::fprintf(stderr, "armorfall-relay: unknown option %s (see --help)\n", arg.c_str());

@@ -330,18 +330,23 @@ struct Client::Impl final : LinkSink {
         }
         view->OnRemoteCall(m.method, m.args, RpcInfo{m.sender, m.serverTime, m.viewId});
     }
-    void On(StreamEvent& m) {
-        auto it = views.find(m.viewId);
+    void On(StreamEvent& m) { TakeStream(m.viewId, m.sender, m.sequence, m.payload); }
+    void On(StreamBatch& m) {
+        for (auto& r : m.records)
+            if (r.sender != localActor) TakeStream(r.viewId, r.sender, r.sequence, r.payload);
+    }
+    void TakeStream(std::int32_t viewId, std::int32_t sender, std::uint16_t sequence, std::vector<std::uint8_t>& payload) {
+        auto it = views.find(viewId);
         if (it == views.end()) return;
         ViewRecord& record = it->second;
         // Sequenced: an older record than the last one taken is stale.
-        if (record.haveSequence && static_cast<std::int16_t>(m.sequence - record.lastSequence) <= 0) return;
+        if (record.haveSequence && static_cast<std::int16_t>(sequence - record.lastSequence) <= 0) return;
         record.haveSequence = true;
-        record.lastSequence = m.sequence;
+        record.lastSequence = sequence;
         stats.streamsReceived++;
-        if (!record.view || IsMine(m.viewId)) return;
-        SerializationStream stream = SerializationStream::ForReading(std::move(m.payload));
-        record.view->OnSerializeView(stream, StreamInfo{m.sender, m.viewId});
+        if (!record.view || IsMine(viewId)) return;
+        SerializationStream stream = SerializationStream::ForReading(std::move(payload));
+        record.view->OnSerializeView(stream, StreamInfo{sender, viewId});
     }
     void On(Pong&) {}
     void On(ViewIdGrant& m) {

@@ -24,6 +24,8 @@ inline constexpr int kMaxNameBytes = 64;
 inline constexpr int kMaxPathBytes = 128;
 inline constexpr int kMaxPlayersCap = 255;
 inline constexpr int kMaxStreamBytes = 1200;
+// A stream batch is sent when it grows past this, so that it fits one datagram.
+inline constexpr int kStreamBatchBytes = 1100;
 inline constexpr int kMaxListedRooms = 4096;
 inline constexpr int kMaxObjects = 8192;
 // View ids below this are the scene's authored objects (the matchmaker, the round controller):
@@ -67,7 +69,13 @@ inline constexpr long long kFloatBig = 1LL << 40;
     F(Values, data, 0, kMaxValueListEntries)        \
     F(I32, creator, 0, kI32Max)
 
-#define AF_NET_RECORDS(R) R(RoomEntry) R(PlayerEntry) R(ObjectEntry)
+#define AF_NET_FIELDS_StreamRecord(F)              \
+    F(I32, viewId, 1, kI32Max)                      \
+    F(I32, sender, 1, kI32Max)                      \
+    F(U16, sequence, 0, 65535)                      \
+    F(Blob, payload, 1, kMaxStreamBytes)
+
+#define AF_NET_RECORDS(R) R(RoomEntry) R(PlayerEntry) R(ObjectEntry) R(StreamRecord)
 
 // ---- client to server: name, id, delivery
 
@@ -156,7 +164,8 @@ inline constexpr long long kFloatBig = 1LL << 40;
     M(RpcEvent, 78, Reliable)            \
     M(StreamEvent, 79, Unreliable)       \
     M(Pong, 80, Unreliable)              \
-    M(ViewIdGrant, 81, Reliable)
+    M(ViewIdGrant, 81, Reliable)         \
+    M(StreamBatch, 82, Unreliable)
 
 #define AF_NET_FIELDS_Welcome(F) F(U32, serverTime, 0, kU32Max)
 #define AF_NET_FIELDS_Refused(F) F(U8, code, 0, 255) F(Str, reason, 0, 256)
@@ -197,6 +206,9 @@ inline constexpr long long kFloatBig = 1LL << 40;
     F(U16, sequence, 0, 65535)                      \
     F(Blob, payload, 1, kMaxStreamBytes)
 #define AF_NET_FIELDS_Pong(F) F(U32, clientTime, 0, kU32Max) F(U32, serverTime, 0, kU32Max)
+// The state records a room's controllers sent during one batching interval, shared by every
+// player of the room (a client skips its own).
+#define AF_NET_FIELDS_StreamBatch(F) F(List, records, 1, 256)
 #define AF_NET_FIELDS_ViewIdGrant(F) F(I32, base, kFirstInstantiatedViewId, kI32Max) F(I32, count, 1, 1 << 20)
 
 // ---- generated structs
@@ -220,11 +232,13 @@ using Strs = std::vector<std::string>;
 struct RoomEntry;
 struct PlayerEntry;
 struct ObjectEntry;
+struct StreamRecord;
 
 namespace wire {
 using rooms_List = std::vector<RoomEntry>;
 using players_List = std::vector<PlayerEntry>;
 using objects_List = std::vector<ObjectEntry>;
+using records_List = std::vector<StreamRecord>;
 }
 
 #define AF_NET_DECLARE(kind, name, lo, hi) AF_NET_DECLARE_##kind(name)

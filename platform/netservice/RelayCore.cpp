@@ -84,6 +84,10 @@ void RelayCore::Tick() {
         if (!peer.welcomed && now - peer.connectedAt > static_cast<std::uint32_t>(settings.helloTimeoutMs)) late.push_back(id);
     for (PeerId id : late) DropPeer(id, "no hello within " + std::to_string(settings.helloTimeoutMs) + " ms");
 
+    if (now - lastStreamFlush >= static_cast<std::uint32_t>(settings.streamBatchMs)) {
+        lastStreamFlush = now;
+        for (auto& room : rooms) FlushStreams(*room);
+    }
     if (now - lastLobbyPush < static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) return;
     lastLobbyPush = now;
     for (auto& [version, dirty] : lobbyDirty) {
@@ -289,6 +293,7 @@ void RelayCore::Handle(Peer& peer, const JoinRoom& m) {
 }
 
 void RelayCore::EnterRoom(Peer& peer, Room& room, bool created) {
+    FlushStreams(room);
     Player player;
     player.actor = room.nextActor++;
     player.peer = peer.id;
@@ -336,6 +341,7 @@ void RelayCore::ExitRoom(Peer& peer) {
     Room* roomPtr = peer.room;
     if (!roomPtr) return;
     Room& room = *roomPtr;
+    FlushStreams(room);
     const std::int32_t actor = peer.actor;
     peer.room = nullptr;
     peer.actor = 0;
@@ -482,7 +488,21 @@ void RelayCore::Handle(Peer& peer, const Stream& m) {
     const std::int32_t controller = ControllerOf(room, m.viewId);
     if (controller == 0) return;  // the object is gone
     if (controller != peer.actor) return Refuse(peer, "state stream for view " + std::to_string(m.viewId) + " that it does not control");
-    SendMany(PeersOf(room, peer.actor), StreamEvent{m.viewId, peer.actor, m.sequence, m.payload});
+    if (settings.streamBatchMs <= 0) {
+        SendMany(PeersOf(room, peer.actor), StreamEvent{m.viewId, peer.actor, m.sequence, m.payload});
+        return;
+    }
+    room.pendingStreams.push_back(StreamRecord{m.viewId, peer.actor, m.sequence, m.payload});
+    room.pendingStreamBytes += 12 + m.payload.size();
+    if (room.pendingStreamBytes >= static_cast<std::size_t>(kStreamBatchBytes) || room.pendingStreams.size() >= 256) FlushStreams(room);
+}
+
+void RelayCore::FlushStreams(Room& room) {
+    if (room.pendingStreams.empty()) return;
+    StreamBatch batch;
+    batch.records.swap(room.pendingStreams);
+    room.pendingStreamBytes = 0;
+    SendMany(PeersOf(room), batch);
 }
 
 void RelayCore::Handle(Peer& peer, const Ping& m) { Send(peer.id, Pong{m.clientTime, clock()}); }

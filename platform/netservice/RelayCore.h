@@ -76,6 +76,8 @@ private:
         std::map<std::int32_t, Object> objects;
         std::uint64_t nextObjectOrder = 0;
         std::vector<BufferedCall> buffered;
+        std::vector<StreamRecord> pendingStreams;
+        std::size_t pendingStreamBytes = 0;
     };
     struct Peer {
         PeerId id = 0;
@@ -110,6 +112,7 @@ private:
     void EnterRoom(Peer& peer, Room& room, bool created);
     void ExitRoom(Peer& peer);
     void RemoveObject(Room& room, std::int32_t viewId);
+    void FlushStreams(Room& room);
     void SendRoomList(const std::string& gameVersion, std::span<const PeerId> to);
     void MarkLobbyDirty(const std::string& gameVersion) { lobbyDirty[gameVersion] = true; }
 
@@ -139,6 +142,7 @@ private:
     std::unordered_map<std::string, Room*> roomsByName;
     std::map<std::string, bool> lobbyDirty;
     std::uint32_t lastLobbyPush = 0;
+    std::uint32_t lastStreamFlush = 0;
     std::uint64_t roomCounter = 0;
     RelayStats stats;
     std::vector<std::uint8_t> scratch;

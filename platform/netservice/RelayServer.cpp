@@ -128,9 +128,10 @@ void RelayServer::ServiceOnce(int timeoutMs) {
     if (!impl->host) return;
     ENetEvent event;
     int result = enet_host_service(impl->host, &event, static_cast<enet_uint32>(timeoutMs));
-    // Bounded, so that a flood cannot starve the periodic work.
-    for (int handled = 0; result > 0 && handled < 4096; ++handled) {
+    // Bounded, so that a flood cannot starve the periodic work; an event taken is always handled.
+    for (int handled = 0; result > 0;) {
         impl->Handle(event);
+        if (++handled >= 4096) break;
         result = enet_host_service(impl->host, &event, 0);
     }
     impl->core->Tick();
@@ -139,7 +140,7 @@ void RelayServer::ServiceOnce(int timeoutMs) {
 }
 
 void RelayServer::Run(const std::atomic<bool>& stop) {
-    while (!stop.load()) ServiceOnce(5);
+    while (!stop.load()) ServiceOnce(2);
     Shutdown();
 }
 

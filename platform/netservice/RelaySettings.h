@@ -16,7 +16,10 @@ struct RelaySettings {
     int floodBurst = 1200;             // messages a peer may send at once before the rate applies
     int maxMalformedPerPeer = 16;      // malformed or out-of-order datagrams before a disconnect
     int helloTimeoutMs = 5000;         // a peer that never says hello is dropped
-    int lobbyPushIntervalMs = 100;     // room-list changes are coalesced to at most one push per interval
+    int lobbyPushIntervalMs = 100;
+    // State streams of a room are gathered for this long and sent as one packet shared by all
+    // its players (0: each record is relayed at once, one packet per record).
+    int streamBatchMs = 10;     // room-list changes are coalesced to at most one push per interval
     int viewIdBlock = 1000;            // view ids granted to a player at a time
     int maxViewIdBlocksPerPlayer = 64;
 };

@@ -50,6 +50,7 @@ struct Options {
     int churnPercent = 1;  // of the clients, per second
     bool json = false;
     bool echo = false;
+    std::vector<std::string> relayArgs;
 };
 
 // Latency histogram in 10 µs buckets up to 200 ms.
@@ -88,8 +89,8 @@ class BenchClient final : public ClientListener, public NetView {
 public:
     enum class Phase { Idle, Connecting, Lobby, Joining, InRoom, Leaving, Failed };
 
-    BenchClient(int index, std::string room, bool creator, const Options& o, Histogram& latency, Totals& totals)
-        : index(index), room(std::move(room)), creator(creator), options(o), latency(latency), totals(totals) {
+    BenchClient(int index, std::string room, bool creator, const Options& o, Histogram& latency, Histogram& callLatency, Totals& totals)
+        : index(index), room(std::move(room)), creator(creator), options(o), latency(latency), callLatency(callLatency), totals(totals) {
         client.AddListener(this);
         client.SetInstantiateHook([this](const InstantiateInfo& info) { client.RegisterView(info.viewId, this); });
         client.SetDestroyHook([this](std::int32_t id) { client.UnregisterView(id); });
@@ -178,9 +179,13 @@ public:
     void OnRemoteCall(std::string_view method, const ValueList& args, const RpcInfo& info) override {
         if (method != "Seq" || args.size() != 2) return;
         const std::int32_t seq = std::get<std::int32_t>(args[0]);
-        latency.Add(static_cast<std::int32_t>(NowUs()) - std::get<std::int32_t>(args[1]));
+        callLatency.Add(static_cast<std::int32_t>(NowUs()) - std::get<std::int32_t>(args[1]));
         auto it = lastSeq.find(info.sender);
-        if (it != lastSeq.end() && seq != it->second + 1) totals.reliableLost += seq > it->second ? static_cast<std::uint64_t>(seq - it->second - 1) : 1;
+        if (it != lastSeq.end() && seq != it->second + 1) {
+            totals.reliableLost += seq > it->second ? static_cast<std::uint64_t>(seq - it->second - 1) : 1;
+            if (std::getenv("NETBENCH_DEBUG"))
+                std::fprintf(stderr, "netbench: client %d (actor %d) got call %d after %d from actor %d at %.3f s\n", index, client.LocalActor(), seq, it->second, info.sender, NowUs() / 1e6);
+        }
         lastSeq[info.sender] = seq;
     }
     void OnSerializeView(SerializationStream& stream, const StreamInfo&) override {
@@ -229,6 +234,7 @@ private:
     bool creator;
     const Options& options;
     Histogram& latency;
+    Histogram& callLatency;
     Totals& totals;
     Phase phase = Phase::Idle;
     std::int32_t tank = 0;
@@ -259,7 +265,7 @@ CpuSample ReadCpu(const std::string& statPath) {
     return {(std::stod(fields[11]) + std::stod(fields[12])) / ticks, true};
 }
 
-pid_t SpawnRelay(int clients, int& port, std::string& logPath) {
+pid_t SpawnRelay(int clients, const std::vector<std::string>& extra, int& port, std::string& logPath) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return -1;
@@ -273,7 +279,12 @@ pid_t SpawnRelay(int clients, int& port, std::string& logPath) {
         FILE* log = std::fopen(logPath.c_str(), "w");
         dup2(fileno(log), 2);
         std::string peers = std::to_string(std::min(4095, clients + 64));
-        execl(relay.c_str(), relay.c_str(), "--port", "0", "--max-peers", peers.c_str(), "--max-players", "255", nullptr);
+        std::vector<std::string> args{relay, "--port", "0", "--max-peers", peers, "--max-players", "255"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(relay.c_str(), argv.data());
         _exit(127);
     }
     for (int i = 0; i < 500; ++i) {
@@ -385,6 +396,7 @@ void PrintHelp() {
         "  --threads T        client threads (default: half the cores, at most 8)\n"
         "  --churn PERCENT    clients that leave and rejoin per second, in percent (default 1)\n"
         "  --echo-baseline    also run a raw ENet echo with the same clients and rate\n"
+        "  --relay-arg ARG    pass ARG to the spawned relay (repeat: --relay-arg --stream-batch-ms --relay-arg 5)\n"
         "  --json             one JSON object instead of text\n"
         "  --help             this text\n"
         "Exits 1 if a client failed to join or a reliable call was lost, 2 on bad options.\n");
@@ -420,6 +432,7 @@ int main(int argc, char** argv) {
         else if (arg == "--threads") o.threads = std::atoi(value().c_str());
         else if (arg == "--churn") o.churnPercent = std::atoi(value().c_str());
         else if (arg == "--echo-baseline") o.echo = true;
+        else if (arg == "--relay-arg") o.relayArgs.push_back(value());
         else if (arg == "--json") o.json = true;
         else { std::fprintf(stderr, "netbench: unknown option %s (see --help)\n", arg.c_str()); return 2; }
     }
@@ -433,7 +446,7 @@ int main(int argc, char** argv) {
     std::string relayLog;
     pid_t spawned = 0;
     if (o.spawnRelay) {
-        spawned = SpawnRelay(o.clients, o.relayPort, relayLog);
+        spawned = SpawnRelay(o.clients, o.relayArgs, o.relayPort, relayLog);
         if (spawned <= 0) { std::fprintf(stderr, "netbench: could not start armorfall-relay\n"); return 1; }
         o.relayPid = spawned;
         o.relayHost = "127.0.0.1";
@@ -441,14 +454,14 @@ int main(int argc, char** argv) {
 
     // Clients, spread over the worker threads; client k of a room creates it when k is 0.
     const int threads = o.threads;
-    std::vector<Histogram> histograms(static_cast<std::size_t>(threads));
+    std::vector<Histogram> histograms(static_cast<std::size_t>(threads)), callHistograms(static_cast<std::size_t>(threads));
     std::vector<Totals> totals(static_cast<std::size_t>(threads));
     std::vector<std::vector<std::unique_ptr<BenchClient>>> groups(static_cast<std::size_t>(threads));
     for (int i = 0; i < o.clients; ++i) {
         const int t = i % threads;
         const int room = i % o.rooms;
         groups[static_cast<std::size_t>(t)].push_back(std::make_unique<BenchClient>(i, "bench_" + std::to_string(room), i < o.rooms, o,
-                                                                                   histograms[static_cast<std::size_t>(t)], totals[static_cast<std::size_t>(t)]));
+                                                                                   histograms[static_cast<std::size_t>(t)], callHistograms[static_cast<std::size_t>(t)], totals[static_cast<std::size_t>(t)]));
     }
 
     enum class Stage { Joining, Measuring, Stopping, Done };
@@ -459,8 +472,8 @@ int main(int argc, char** argv) {
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             auto& mine = groups[static_cast<std::size_t>(t)];
-            // Creators first, so that joiners rarely find no room.
-            for (auto& c : mine) if (&c == &mine.front() || true) c->Start();
+            // A joiner that finds no room yet retries until its room's creator has made it.
+            for (auto& c : mine) c->Start();
             bool counted = false;
             bool measuring = false;
             std::int64_t lastChurnSecond = -1;
@@ -507,6 +520,7 @@ int main(int argc, char** argv) {
     std::vector<ClientStats> before;
     for (auto& g : groups) for (auto& c : g) before.push_back(c->Stats());
     for (auto& h : histograms) h = Histogram{};
+    for (auto& h : callHistograms) h = Histogram{};
     const CpuSample cpu0 = o.relayPid ? ReadCpu(stat) : CpuSample{};
     const auto t0 = Clock::now();
     measureStartUs = NowUs();
@@ -521,10 +535,11 @@ int main(int argc, char** argv) {
     stage = Stage::Done;
     for (auto& w : workers) w.join();
 
-    Histogram latency;
+    Histogram latency, callLatency;
     Totals sum;
     for (int t = 0; t < threads; ++t) {
         latency.Merge(histograms[static_cast<std::size_t>(t)]);
+        callLatency.Merge(callHistograms[static_cast<std::size_t>(t)]);
         const Totals& x = totals[static_cast<std::size_t>(t)];
         sum.reliableSent += x.reliableSent;
         sum.reliableLost += x.reliableLost;
@@ -557,10 +572,10 @@ int main(int argc, char** argv) {
     if (o.json) {
         std::printf("{\"clients\": %d, \"rooms\": %d, \"roomSize\": %d, \"seconds\": %.1f, \"rate\": %d, \"threads\": %d, \"joins\": %llu, \"rejoins\": %llu, \"joinFailures\": %llu, "
                     "\"reliableSent\": %llu, \"reliableLost\": %llu, \"messagesReceivedPerSecond\": %.0f, \"messagesSentPerSecond\": %.0f, \"streamsReceivedPerSecond\": %.0f, "
-                    "\"latencyP50Ms\": %.3f, \"latencyP99Ms\": %.3f, \"relayCpuPercent\": %.1f, \"relayCpuPercentPer1000Clients\": %.1f",
+                    "\"latencyP50Ms\": %.3f, \"latencyP99Ms\": %.3f, \"callLatencyP50Ms\": %.3f, \"callLatencyP99Ms\": %.3f, \"relayCpuPercent\": %.1f, \"relayCpuPercentPer1000Clients\": %.1f",
                     o.clients, o.rooms, (o.clients + o.rooms - 1) / o.rooms, elapsed, o.rate, threads, (unsigned long long)sum.joins, (unsigned long long)sum.rejoins,
                     (unsigned long long)sum.joinFailures, (unsigned long long)sum.reliableSent, (unsigned long long)sum.reliableLost, received / elapsed, sent / elapsed,
-                    streams / elapsed, latency.PercentileMs(0.5), latency.PercentileMs(0.99), relayCpu, per1000);
+                    streams / elapsed, latency.PercentileMs(0.5), latency.PercentileMs(0.99), callLatency.PercentileMs(0.5), callLatency.PercentileMs(0.99), relayCpu, per1000);
         if (o.echo)
             std::printf(", \"echo\": {\"clients\": %d, \"rttP50Ms\": %.3f, \"rttP99Ms\": %.3f, \"echoesPerSecond\": %.0f, \"lost\": %llu, \"serverCpuPercent\": %.1f}", echo.clients, echo.p50,
                         echo.p99, echo.perSecond, (unsigned long long)echo.lost, echo.cpuPercent);
@@ -570,8 +585,9 @@ int main(int argc, char** argv) {
                     elapsed, threads);
         std::printf("  joins %llu (rejoins %llu), join failures %llu, reliable calls sent %llu, lost %llu\n", (unsigned long long)sum.joins, (unsigned long long)sum.rejoins,
                     (unsigned long long)sum.joinFailures, (unsigned long long)sum.reliableSent, (unsigned long long)sum.reliableLost);
-        std::printf("  messages: received %.0f/s (streams %.0f/s), sent %.0f/s\n", received / elapsed, streams / elapsed, sent / elapsed);
-        std::printf("  relay latency (send to delivery): p50 %.3f ms, p99 %.3f ms\n", latency.PercentileMs(0.5), latency.PercentileMs(0.99));
+        std::printf("  messages: %.0f/s sent by clients, %.0f/s received (%.0f state records/s within them)\n", sent / elapsed, received / elapsed, streams / elapsed);
+        std::printf("  relay latency, send to delivery: state streams p50 %.3f ms, p99 %.3f ms; reliable calls p50 %.3f ms, p99 %.3f ms\n", latency.PercentileMs(0.5),
+                    latency.PercentileMs(0.99), callLatency.PercentileMs(0.5), callLatency.PercentileMs(0.99));
         if (relayCpu >= 0) std::printf("  relay CPU: %.1f %% of a core, %.1f %% per 1,000 clients\n", relayCpu, per1000);
         if (o.echo)
             std::printf("  raw ENet echo, %d clients at %d Hz: round trip p50 %.3f ms, p99 %.3f ms, %.0f echoes/s, lost %llu, server CPU %.1f %%\n", echo.clients, o.rate, echo.p50,
