@@ -17,6 +17,22 @@ struct Range {
 constexpr Range Ranges[] = {{32, 95}, {160, 96}, {0x2013, 2}, {0x2018, 8}, {0x2022, 1},
                             {0x2026, 1}, {0x20AC, 1}, {0x2190, 4}, {0x2605, 2}};
 
+// stb_truetype trusts the file; a truncated or damaged one must be refused before it reads past
+// the end. Checks the table directory of a single face against the file size.
+bool TablesFit(const std::vector<unsigned char>& d) {
+    auto u16 = [&](size_t at) { return static_cast<size_t>(d[at] << 8 | d[at + 1]); };
+    auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    if (d.size() < 12) return false;
+    size_t tables = u16(4);
+    if (12 + tables * 16 > d.size()) return false;
+    for (size_t t = 0; t < tables; ++t) {
+        size_t entry = 12 + t * 16;
+        size_t offset = u32(entry + 8), length = u32(entry + 12);
+        if (offset > d.size() || length > d.size() - offset) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 struct Font::Info {
@@ -37,7 +53,8 @@ std::unique_ptr<Font> Font::Load(const std::filesystem::path& path, std::string*
     font->info = std::make_unique<Info>();
     if (font->data.size() < 12) return fail("is not a TrueType font");
     int offset = stbtt_GetFontOffsetForIndex(font->data.data(), 0);
-    if (offset < 0 || !stbtt_InitFont(&font->info->face, font->data.data(), offset))
+    if (offset != 0 || !TablesFit(font->data)) return fail("is not a TrueType font (or is damaged)");
+    if (!stbtt_InitFont(&font->info->face, font->data.data(), offset))
         return fail("is not a TrueType font");
     return font;
 }
