@@ -42,7 +42,7 @@ void ParticleEmitter::ApplyPreset(ParticleKind k) {
         rate = 2500; lifetime = 1.1f; lifetimeJitter = 0.1f; size = 0.025f; endSize = 0.025f;
         color = Rgba::Bytes(190, 200, 215, 150); endColor = Rgba::Bytes(190, 200, 215, 150);
         speed = 0; spreadDegrees = 0; gravity = {0, 0, 0}; drag = 0; stretch = 0.035f;
-        spawnBox = {50, 0, 50}; maxParticles = 5000;
+        spawnBox = {50, 24, 50}; maxParticles = 5000;
         break;
     case ParticleKind::ShellTrail:
         rate = 120; lifetime = 0.6f; size = 0.15f; endSize = 0.5f;
@@ -88,10 +88,7 @@ void ParticleEmitter::Spawn(const Vec3& position, const Quat& rotation) {
         p.position = offset;
         p.velocity = local * v;
     }
-    if (kind == ParticleKind::Rain) {
-        p.position.y += 18;
-        p.velocity = {1.5f, -18, 0.5f};
-    }
+    if (kind == ParticleKind::Rain) p.velocity = {1.5f, -18, 0.5f};
     p.lifetime = std::max(0.05f, lifetime * (1 + random.Range(-lifetimeJitter, lifetimeJitter)));
     p.sizeScale = random.Range(0.75f, 1.25f);
     particles.push_back(p);
