@@ -49,7 +49,7 @@ struct Client::Impl final : LinkSink {
     std::deque<std::pair<std::int32_t, std::int32_t>> idPool;
     bool grantRequested = false;
     std::string refusedReason;
-    const std::vector<NetPlayer> noPlayers;
+    const std::vector<NetPlayer> noPlayers{};
 
     std::mutex inboxMutex;
     std::deque<Inbound> inbox;
