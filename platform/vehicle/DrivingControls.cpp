@@ -1,0 +1,79 @@
+#include "DrivingControls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "DriveController.h"
+#include "GunController.h"
+
+namespace af {
+
+void DrivingControls::Announce(DriveController& drive) {
+    for (const auto& t : tanks)
+        if (t.Get() == &drive) return;
+    tanks.emplace_back(&drive);
+    if (!currentDrive) SetDashboard(&drive, drive.Gun());
+}
+
+void DrivingControls::Forget(const DriveController& drive) {
+    std::erase_if(tanks, [&](const Handle<DriveController>& t) { return !t || t.Get() == &drive; });
+    if (currentDrive.Get() == &drive) SetDashboard(nullptr, nullptr);
+}
+
+std::vector<DriveController*> DrivingControls::Tanks() const {
+    std::vector<DriveController*> out;
+    for (const auto& t : tanks)
+        if (t) out.push_back(t.Get());
+    return out;
+}
+
+void DrivingControls::SetDashboard(DriveController* drive, GunController* gun) {
+    currentDrive.Reset(drive);
+    currentGun.Reset(gun);
+}
+
+void DrivingControls::SetHeld(DriveButton button, bool value) { held[static_cast<size_t>(button)] = value; }
+
+void DrivingControls::SetAxis(DriveAxis axis, float value) {
+    axes[static_cast<size_t>(axis)] = std::isfinite(value) ? Clamp(value, -1, 1) : 0;
+}
+
+void DrivingControls::ReleaseAll() {
+    held.fill(false);
+    axes.fill(0);
+}
+
+float DrivingControls::Pair(DriveButton plus, DriveButton minus, DriveAxis axis) const {
+    float buttons = (IsHeld(plus) ? 1.0f : 0.0f) - (IsHeld(minus) ? 1.0f : 0.0f);
+    return Clamp(buttons + axes[static_cast<size_t>(axis)], -1, 1);
+}
+
+float DrivingControls::Gas() const { return Pair(DriveButton::Gas, DriveButton::Reverse, DriveAxis::Gas); }
+float DrivingControls::Brake() const { return IsHeld(DriveButton::Brake) ? 1.0f : 0.0f; }
+float DrivingControls::Steering() const {
+    return Pair(DriveButton::SteerRight, DriveButton::SteerLeft, DriveAxis::Steering);
+}
+float DrivingControls::Turret() const {
+    return Pair(DriveButton::TurretRight, DriveButton::TurretLeft, DriveAxis::Turret);
+}
+float DrivingControls::Elevation() const { return Pair(DriveButton::GunUp, DriveButton::GunDown, DriveAxis::Elevation); }
+
+void DrivingControls::Apply() {
+    std::erase_if(tanks, [](const Handle<DriveController>& t) { return !t; });
+    int fires = std::exchange(firePresses, 0);
+    int nextAmmo = std::exchange(nextAmmoPresses, 0);
+    for (const auto& handle : tanks) {
+        DriveController* drive = handle.Get();
+        if (!drive->AcceptsPlayerInput()) continue;
+        drive->SetPlayerInput(Gas(), Brake(), Steering());
+        GunController* gun = drive->Gun();
+        if (!gun) continue;
+        gun->turretInput = Turret();
+        gun->elevationInput = Elevation();
+        for (int i = 0; i < nextAmmo; ++i) gun->NextAmmo();
+        if (fires > 0) gun->Fire();  // several presses in one frame are one shot: the gun must reload
+    }
+}
+
+} // namespace af

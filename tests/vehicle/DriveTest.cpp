@@ -1,0 +1,258 @@
+// The drive on real physics: speed, turning, slopes, standing still, inputs and track callbacks.
+#include <cmath>
+#include <vector>
+
+#include "VehicleFixture.h"
+#include "platform/vehicle/TrackAnimator.h"
+
+using namespace af;
+using namespace af::test;
+
+namespace {
+
+constexpr float MaxSpeedMs = TankMaxSpeed / 3.6f;
+
+float HorizontalDistance(const Vec3& a, const Vec3& b) {
+    Vec3 d = a - b;
+    return std::sqrt(d.x * d.x + d.z * d.z);
+}
+
+class Drive : public VehicleTest {
+protected:
+    TestTank tank;
+    void OnFlatGround() {
+        FlatGround();
+        tank = Tank({0, 0.8f, 0});
+        Run(2);  // settle on the springs
+    }
+};
+
+TEST_F(Drive, SettlesOnItsSpringsWithEveryWheelOnTheGround) {
+    OnFlatGround();
+    EXPECT_EQ(tank.drive->GroundedWheels(), 12);
+    // 0.1 m of sag under its own weight: the anchors ride 0.6 m above the ground.
+    EXPECT_NEAR(tank.root->Position().y, 0.6f, 0.03f);
+    EXPECT_LT(tank.body->Velocity().Length(), 0.01f);
+}
+
+TEST_F(Drive, ReachesItsMaximumSpeedWithinSecondsAndHoldsIt) {
+    OnFlatGround();
+    tank.drive->gas = 1;
+    Run(5);
+    EXPECT_GT(tank.drive->ForwardSpeed(), 0.9f * MaxSpeedMs);
+    float lowest = 1e9f, highest = 0;
+    Run(4, [&] {
+        lowest = std::min(lowest, tank.drive->ForwardSpeed());
+        highest = std::max(highest, tank.drive->ForwardSpeed());
+    });
+    EXPECT_GT(lowest, 0.9f * MaxSpeedMs);
+    EXPECT_LT(highest, 1.1f * MaxSpeedMs);
+    EXPECT_NEAR(tank.drive->SpeedKmh(), TankMaxSpeed, 0.1f * TankMaxSpeed);
+    // Straight ahead along +Z, without drifting sideways.
+    EXPECT_GT(tank.root->Position().z, 60);
+    EXPECT_NEAR(tank.root->Position().x, 0, 0.5f);
+}
+
+TEST_F(Drive, ReverseIsSlowerThanForward) {
+    OnFlatGround();
+    tank.drive->gas = -1;
+    Run(6);
+    EXPECT_LT(tank.drive->ForwardSpeed(), -0.4f * MaxSpeedMs);
+    EXPECT_GT(tank.drive->ForwardSpeed(), -0.6f * MaxSpeedMs);
+}
+
+TEST_F(Drive, TurnsOnTheSpotAtZeroGas) {
+    OnFlatGround();
+    Vec3 start = tank.root->Position();
+    tank.drive->steering = 1;  // right
+    Run(0.5f);
+    EXPECT_GT(tank.Yaw(), 5) << "positive steering turns to the right";
+    Run(2.5f);
+    float turned = tank.Yaw();
+    EXPECT_GT(turned, 60);
+    EXPECT_LT(HorizontalDistance(tank.root->Position(), start), 1.0f);
+    tank.drive->steering = 0;
+    Run(1);
+    EXPECT_NEAR(std::fabs(tank.body->AngularVelocity().y), 0, 0.01f) << "stops turning when the input is released";
+}
+
+TEST_F(Drive, TurnsWhileDrivingAlongACircle) {
+    OnFlatGround();
+    tank.drive->gas = 1;
+    Run(3);
+    tank.drive->steering = -1;
+    float before = tank.Yaw();
+    Run(2);
+    EXPECT_LT(tank.Yaw(), before - 30) << "negative steering turns left";
+    // The tracks' grip keeps the velocity along the hull.
+    Vec3 v = tank.body->Velocity();
+    float sideways = std::fabs(Dot(v, tank.root->Right()));
+    EXPECT_LT(sideways, 0.5f);
+    EXPECT_GT(tank.drive->ForwardSpeed(), 0.5f * MaxSpeedMs);
+}
+
+TEST_F(Drive, BrakeWinsOverGasAndStopsTheTank) {
+    OnFlatGround();
+    tank.drive->gas = 1;
+    Run(4);
+    tank.drive->brake = 0.8f;  // what an attacking AI holds with its gas still at 1
+    Run(3);
+    EXPECT_LT(std::fabs(tank.drive->ForwardSpeed()), 0.05f);
+    Vec3 held = tank.root->Position();
+    Run(2);
+    EXPECT_LT(HorizontalDistance(tank.root->Position(), held), 0.05f);
+}
+
+TEST_F(Drive, SwitchedOffItAcceptsNoInputAndRollsToAStop) {
+    OnFlatGround();
+    tank.drive->gas = 1;
+    Run(3);
+    tank.drive->controllable = false;
+    Run(5);
+    EXPECT_LT(std::fabs(tank.drive->ForwardSpeed()), 0.05f);
+}
+
+TEST_F(Drive, ClimbsAFifteenDegreeSlope) {
+    Slope(15);
+    Quat r = SlopeRotation(15);
+    tank = Tank(r * Vec3{0, 0.8f, -150}, r);
+    Run(2);
+    Vec3 start = tank.root->Position();
+    tank.drive->gas = 1;
+    Run(10);
+    EXPECT_GT(tank.root->Position().y - start.y, 8) << "metres climbed in 10 s";
+    EXPECT_GT(tank.drive->ForwardSpeed(), 5);
+    EXPECT_EQ(tank.drive->GroundedWheels(), 12);
+}
+
+struct RestCase {
+    const char* what;
+    float slope;    // degrees
+    float heading;  // degrees from straight uphill
+};
+
+class StandingStill : public VehicleTest, public ::testing::WithParamInterface<RestCase> {};
+
+TEST_P(StandingStill, DoesNotCreepWithoutInput) {
+    const RestCase& c = GetParam();
+    Quat r = SlopeRotation(c.slope);
+    if (c.slope > 0)
+        Slope(c.slope);
+    else
+        FlatGround();
+    TestTank tank = Tank(r * Vec3{0, 0.8f, 0}, r * Quat::AngleAxis(c.heading, Vec3::Up()));
+    Run(3);
+    Vec3 settled = tank.root->Position();
+    float maxJitter = 0;
+    Vec3 last = settled;
+    Run(10, [&] {
+        Vec3 now = tank.root->Position();
+        maxJitter = std::max(maxJitter, Distance(now, last));
+        last = now;
+    });
+    EXPECT_LT(Distance(tank.root->Position(), settled), 0.1f) << c.what;
+    EXPECT_LT(maxJitter, 0.002f) << c.what << ": metres moved in one frame at rest";
+}
+
+INSTANTIATE_TEST_SUITE_P(Grounds, StandingStill,
+                         ::testing::Values(RestCase{"flat ground", 0, 0}, RestCase{"10 degrees, facing uphill", 10, 0},
+                                           RestCase{"10 degrees, facing downhill", 10, 180},
+                                           RestCase{"10 degrees, across the slope", 10, 90}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(Drive, ComesToRestAfterDrivingWhenTheGasIsReleased) {
+    OnFlatGround();
+    tank.drive->gas = 1;
+    Run(4);
+    tank.drive->gas = 0;
+    Run(6);
+    Vec3 stopped = tank.root->Position();
+    Run(5);
+    EXPECT_LT(Distance(tank.root->Position(), stopped), 0.02f);
+}
+
+TEST_F(Drive, PlayerInputIsIgnoredWhileComputerDrivenOffOrExternal) {
+    OnFlatGround();
+    struct Case {
+        const char* what;
+        bool isAi, controllable, external, accepted;
+    };
+    for (const Case& c : {Case{"player", false, true, false, true}, Case{"computer-driven", true, true, false, false},
+                          Case{"switched off", false, false, false, false},
+                          Case{"driven from another machine", false, true, true, false}}) {
+        tank.drive->gas = tank.drive->brake = tank.drive->steering = 0;
+        tank.drive->isAi = c.isAi;
+        tank.drive->controllable = c.controllable;
+        tank.drive->externalControl = c.external;
+        tank.drive->SetPlayerInput(0.5f, 0.25f, -1);
+        EXPECT_EQ(tank.drive->gas == 0.5f && tank.drive->brake == 0.25f && tank.drive->steering == -1, c.accepted)
+            << c.what;
+    }
+}
+
+TEST_F(Drive, InitializeAsksTheGameWhetherTheTankIsComputerDriven) {
+    OnFlatGround();
+    std::vector<DriveController*> announced;
+    DriveController::announcePlayerTank = [&](DriveController& d) { announced.push_back(&d); };
+    DriveController::isComputerDriven = [](const Object& o) { return o.Name() == "bot"; };
+    TestTank bot = Tank({10, 0.8f, 0});
+    bot.root->SetName("bot");
+    bot.drive->Initialize();
+    tank.drive->isAi = true;  // the template's setting is overwritten
+    tank.drive->Initialize();
+    DriveController::announcePlayerTank = nullptr;
+    DriveController::isComputerDriven = nullptr;
+    EXPECT_TRUE(bot.drive->isAi);
+    EXPECT_FALSE(tank.drive->isAi);
+    EXPECT_EQ(announced, std::vector<DriveController*>{tank.drive});
+}
+
+class TrackLog : public TrackAnimator {
+public:
+    std::vector<int> dirs;
+    float lastSpeed = 0;
+    void MoveTrackByDir(int dir, float speed) override {
+        dirs.push_back(dir);
+        lastSpeed = speed;
+    }
+};
+
+TEST_F(Drive, TracksAreAnimatedWithTheirDirectionAndSpeed) {
+    OnFlatGround();
+    TrackLog left, right;
+    tank.drive->SetTrackAnimator(TrackSide::Left, &left);
+    tank.drive->SetTrackAnimator(TrackSide::Right, &right);
+
+    Run(1);
+    EXPECT_TRUE(left.dirs.empty() && right.dirs.empty()) << "no calls while the tracks stand still";
+
+    tank.drive->steering = 1;  // on the spot to the right: left track forward, right track back
+    Run(2);
+    ASSERT_FALSE(left.dirs.empty());
+    ASSERT_FALSE(right.dirs.empty());
+    EXPECT_EQ(left.dirs.back(), 1);
+    EXPECT_EQ(right.dirs.back(), -1);
+    EXPECT_NEAR(left.lastSpeed, std::fabs(tank.drive->TrackSpeed(TrackSide::Left)) * 3.6f, 0.5f);
+
+    tank.drive->steering = 0;
+    tank.drive->gas = -1;
+    Run(3);
+    EXPECT_EQ(left.dirs.back(), -1);
+    EXPECT_EQ(right.dirs.back(), -1);
+    EXPECT_NEAR(left.lastSpeed, -tank.drive->SpeedKmh(), 1.0f) << "km/h of the track";
+}
+
+TEST_F(Drive, FallsWithoutTractionAndLandsOnItsWheels) {
+    FlatGround();
+    tank = Tank({0, 6, 0});
+    tank.drive->gas = 1;
+    Run(0.3f);
+    EXPECT_EQ(tank.drive->GroundedWheels(), 0);
+    EXPECT_NEAR(tank.body->Velocity().z, 0, 0.01f) << "no push from tracks in the air";
+    tank.drive->gas = 0;
+    Run(4);
+    EXPECT_EQ(tank.drive->GroundedWheels(), 12);
+    EXPECT_GT(tank.root->Up().y, 0.99f);
+}
+
+}  // namespace
