@@ -3,6 +3,7 @@
 // destruction (once) and the wreck, the bookkeeping that tells the battle about it, and the
 // receivers of the per-tank remote calls of multiplayer. Sits on the tank's root object beside
 // the kit's drive and gun controllers, which it configures and switches off when destroyed.
+#include <functional>
 #include <string>
 
 #include "game/data/Tank.h"
@@ -13,6 +14,7 @@ namespace af {
 class DriveController;
 class GunController;
 class Collider;
+class Object;
 }
 
 class IngameTankInfo;
@@ -50,6 +52,10 @@ public:
 
     af::GunController* Gun() const;
 
+    // Gives a tank the AI brain; installed by the AI (which builds on this library), used when
+    // a bot is set up from the network.
+    static std::function<void(af::Object&)> addAiBrain;
+
     void SetStats();
     void SetPlayerStats();
     void SetBotStats();
@@ -71,5 +77,16 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnFirstFrame() override;
     void OnTriggerEntered(af::Collider& other) override;
+
+private:
+    // Hooks this tank's numbers into the kit's drive and gun; safe to repeat.
+    void WireKit();
+    // The five base statistics plus the upgrades of the tank named `upgradesOf`; false (and
+    // logged) when the progress record lacks the tank, a level or an upgrade row.
+    bool UpgradedStats(const std::string& upgradesOf, TankStats& out) const;
+    void ShowArmorOnIndicator(bool showName);
+
+    bool kitWired = false;
 };

@@ -1,0 +1,167 @@
+#include "game/ai/StatePatternEnemy.h"
+
+#include <cmath>
+#include <limits>
+
+#include "game/ai/AttackState.h"
+#include "game/ai/ChaseState.h"
+#include "game/ai/NavMeshHolder.h"
+#include "game/ai/PatrolState.h"
+#include "game/battle/Area.h"
+#include "game/battle/MissionManager.h"
+#include "game/combat/CombatContext.h"
+#include "game/combat/NetworkView.h"
+#include "game/combat/TankController.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/vehicle/GunController.h"
+#include "platform/vehicle/DriveController.h"
+
+StatePatternEnemy::StatePatternEnemy() = default;
+StatePatternEnemy::~StatePatternEnemy() = default;
+
+void StatePatternEnemy::InstallHooks() {
+    if (!af::DriveController::isComputerDriven)
+        af::DriveController::isComputerDriven = [](const af::Object& tank) {
+            return tank.GetComponent<StatePatternEnemy>() != nullptr;
+        };
+    if (!TankController::addAiBrain)
+        TankController::addAiBrain = [](af::Object& tank) {
+            if (!tank.GetComponent<StatePatternEnemy>()) tank.AddComponent<StatePatternEnemy>();
+        };
+}
+
+void StatePatternEnemy::OnCreate() {
+    InstallHooks();
+    chaseState = std::make_unique<ChaseState>(*this);
+    patrolState = std::make_unique<PatrolState>(*this);
+    attackState = std::make_unique<AttackState>(*this);
+    attackDistance = 100;
+    thisTank = GetObject().GetComponent<TankController>();
+    driveController = GetObject().GetComponent<af::DriveController>();
+    navigatorObject = GetEngine().CreateObject("Navigator", &GetObject());
+    navigatorObject->localPosition = af::Vec3::Zero();
+    _timer = _updateTime;
+}
+
+void StatePatternEnemy::OnFirstFrame() {
+    if (!thisTank) thisTank = GetObject().GetComponent<TankController>();
+    if (!driveController) driveController = GetObject().GetComponent<af::DriveController>();
+    navigator.SetMesh(NavMeshHolder::Find(GetEngine()));
+    if (!navigator.Mesh()) af::Log::Warning("AI on '" + GetObject().Name() + "': the scene has no navigation mesh");
+    TakeRoute();
+    nmp = af::NavPath{};
+    currentState = patrolState.get();
+}
+
+void StatePatternEnemy::TakeRoute() {
+    const GameManager* gm = GameManager::instance;
+    const MissionManager* missions = gm ? gm->missionManager : nullptr;
+    const PlayerData* record = gm ? gm->playerData : nullptr;
+    const Area* area = nullptr;
+    if (missions && record) {
+        if (record->currentGameMode == GameMode::Multiplayer) {
+            area = missions->currentArea;
+        } else if (record->currentMission >= 0 &&
+                   record->currentMission < static_cast<int>(record->missions.size())) {
+            const auto type = record->missions[record->currentMission].areaType;
+            for (const Area* a : missions->areas)
+                if (a && a->areatype == type) {
+                    area = a;
+                    break;
+                }
+        }
+    }
+    wayPoints.clear();
+    if (!area) {
+        af::Log::Warning("AI on '" + GetObject().Name() + "': no play area of the current mission, no route");
+        return;
+    }
+    for (af::Object* point : area->waypoints) wayPoints.emplace_back(point);
+}
+
+bool StatePatternEnemy::MayThink() const {
+    if (!InMultiplayerBattle()) return true;
+    const NetworkSession* session = NetworkSession::Of(GetEngine());
+    return session && session->IsMasterClient();
+}
+
+void StatePatternEnemy::OnFrame() {
+    _timer -= GetEngine().time.deltaTime;
+    if (MayThink()) {
+        // One tick per frame at most, however long the frame: the overshoot is dropped.
+        if (_timer <= 0) {
+            _timer = _updateTime;
+            if (currentState) currentState->UpdateState();
+            if (debug && currentState) af::Log::Info(GetObject().Name() + ": " + currentState->Name());
+        }
+        // Paths must start at the tank.
+        if (navigatorObject) navigatorObject->localPosition = af::Vec3::Zero();
+    }
+    curState = currentState ? currentState->Name() : "";
+}
+
+void StatePatternEnemy::ToPatrolState() {
+    target.Reset();
+    currentState = patrolState.get();
+}
+
+void StatePatternEnemy::ToChaseState(TankController* chaseTarget) {
+    target.Reset(chaseTarget);
+    chaseState->SetChaseTarget(chaseTarget);
+    currentState = chaseState.get();
+}
+
+void StatePatternEnemy::ToAttackState(TankController* attackTarget) {
+    target.Reset(attackTarget);
+    attackState->SetTarget(attackTarget);
+    currentState = attackState.get();
+}
+
+af::GunController* StatePatternEnemy::Gun() const {
+    if (driveController && driveController->Gun()) return driveController->Gun();
+    return GetObject().GetComponent<af::GunController>();
+}
+
+af::Body* StatePatternEnemy::TankBody() const { return GetObject().GetComponent<af::Body>(); }
+
+bool StatePatternEnemy::ComputePath(const af::Vec3& destination) {
+    const af::Vec3 from = navigatorObject ? navigatorObject->Position() : GetObject().Position();
+    navigator.SetPosition(af::NavVec3{from.x, from.y, from.z});
+    return navigator.CalculatePath(af::NavVec3{destination.x, destination.y, destination.z}, nmp);
+}
+
+bool StatePatternEnemy::Cast(const af::Vec3& origin, const af::Vec3& direction, float maxDistance,
+                             af::RayHit& hit) const {
+    af::PhysicsWorld* world = af::PhysicsWorld::Of(GetEngine());
+    if (!world || direction.SquaredLength() <= 0) return false;
+    const af::Vec3 dir = direction.Normalized();
+    const af::Object& self = GetObject();
+    af::Vec3 from = origin;
+    float left = maxDistance;
+    // Step past the tank's own hull, turret and gun; a tank has only a handful of colliders.
+    constexpr float Nudge = 0.01f;
+    for (int i = 0; i < 16; ++i) {
+        std::optional<af::RayHit> found = world->Raycast(from, dir, left);
+        if (!found) return false;
+        const af::Object& struck = found->collider->GetObject();
+        if (&struck != &self && !struck.IsChildOf(&self)) {
+            hit = *found;
+            hit.distance = Distance(origin, hit.point);
+            return true;
+        }
+        from = found->point + dir * Nudge;
+        if (std::isfinite(left)) {
+            left -= found->distance + Nudge;
+            if (left <= 0) return false;
+        }
+    }
+    return false;
+}
+
+TankController* StatePatternEnemy::TankOf(const af::RayHit& hit) {
+    return hit.collider ? hit.collider->GetObject().GetComponentInParent<TankController>() : nullptr;
+}

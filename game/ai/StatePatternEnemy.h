@@ -1,0 +1,83 @@
+#pragma once
+// The brain of every computer-driven tank, enemy or ally: ticks its current state (patrol, chase
+// or attack) about every 0.15 s, at most once per frame, and plans paths on the map's navigation
+// mesh with a navigator on the child "Navigator". It drives only through the kit's inputs, by
+// stopping the tank's body and by the gun's fire. Added by the spawners before the kit's
+// initialisation, which its presence turns to computer driving. In multiplayer only the master
+// client thinks.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/ai/IEnemyState.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
+#include "platform/nav/NavAgent.h"
+#include "platform/nav/NavTypes.h"
+
+namespace af {
+class Body;
+class DriveController;
+class GunController;
+class Object;
+struct RayHit;
+}
+
+class ChaseState;
+class PatrolState;
+class AttackState;
+class TankController;
+
+class StatePatternEnemy : public af::Component {
+public:
+    StatePatternEnemy();
+    ~StatePatternEnemy() override;
+
+    float attackDistance = 40;  // set to 100 at creation
+    std::vector<af::Handle<af::Object>> wayPoints;
+    IEnemyState* currentState = nullptr;
+    TankController* thisTank = nullptr;
+    std::unique_ptr<ChaseState> chaseState;
+    std::unique_ptr<PatrolState> patrolState;
+    std::unique_ptr<AttackState> attackState;
+    af::NavPath nmp;
+    af::DriveController* driveController = nullptr;
+    std::string curState;
+    af::Handle<TankController> target;
+    bool debug = false;
+    float _timer = 0.15f;
+    float _updateTime = 0.15f;
+    af::NavAgent navigator;
+    af::Object* navigatorObject = nullptr;
+
+    void ToPatrolState();
+    void ToChaseState(TankController* chaseTarget);
+    void ToAttackState(TankController* attackTarget);
+
+    // Sets the kit's "is this tank computer-driven?" to the presence of a brain, and the combat
+    // rules' way of giving a networked bot one. Done by the first brain; call it earlier when a
+    // tank may be initialised before any brain exists.
+    static void InstallHooks();
+
+    // What the states work with.
+    af::Object& Tank() const { return GetObject(); }
+    af::GunController* Gun() const;
+    af::Body* TankBody() const;
+    // A path from the navigator (the tank) to `destination` into nmp; empty when none exists.
+    bool ComputePath(const af::Vec3& destination);
+    // The first collider along a ray, the tank's own colliders left out (a ray from inside the
+    // hull would otherwise see the tank itself). Unlimited when maxDistance is infinite.
+    bool Cast(const af::Vec3& origin, const af::Vec3& direction, float maxDistance, af::RayHit& hit) const;
+    // The tank a ray hit belongs to, if any.
+    static TankController* TankOf(const af::RayHit& hit);
+
+protected:
+    void OnCreate() override;
+    void OnFirstFrame() override;
+    void OnFrame() override;
+
+private:
+    bool MayThink() const;
+    void TakeRoute();
+};

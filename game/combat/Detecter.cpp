@@ -1,0 +1,58 @@
+#include "game/combat/Detecter.h"
+
+#include "game/battle/GameManager.h"
+#include "game/battle/PopupInfo.h"
+#include "game/combat/TankController.h"
+#include "game/combat/TargetPointer.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
+#include "platform/physics/Colliders.h"
+#include "platform/ui/ImageView.h"
+
+void Detecter::OnCreate() { TakeCollider(); }
+
+void Detecter::OnFirstFrame() {
+    // A template may add the sphere after this component.
+    if (!col) TakeCollider();
+}
+
+void Detecter::TakeCollider() {
+    col = GetObject().GetComponent<af::SphereCollider>();
+    if (col) col->isTrigger = true;
+}
+
+void Detecter::Init() {
+    GameManager* gm = GameManager::instance;
+    if (!col || !gm || !gm->playerController) {
+        af::Log::Warning("detection zone: no sphere or no player tank, radius left as authored");
+        return;
+    }
+    col->radius = gm->playerController->CurrentDetectRadius();
+}
+
+void Detecter::OnFrame() {
+    if (af::Object* o = owner.Get()) GetObject().SetPosition(o->Position());
+}
+
+void Detecter::OnTriggerEntered(af::Collider& other) {
+    TankController* tank = other.GetObject().GetComponentInParent<TankController>();
+    if (!tank) return;
+    GameManager* gm = GameManager::instance;
+    if (!gm || !gm->playerController || tank->team == gm->playerController->team) return;
+
+    if (popupInfo) popupInfo->Show("ENEMY DETECTED", af::UiColor::Red());
+    if (targetImage) {
+        targetImage->SetEnabled(true);
+        if (auto* pointer = targetImage->GetObject().GetComponent<TargetPointer>())
+            pointer->target.Reset(&other.GetObject());
+    }
+    // Each detection hides the marker on its own schedule, so an earlier one may cut a later
+    // one short.
+    CallAfter(MarkerSeconds, [this] { FadeTargetImage(); });
+}
+
+void Detecter::FadeTargetImage() {
+    if (!targetImage) return;
+    targetImage->SetEnabled(false);
+    if (auto* pointer = targetImage->GetObject().GetComponent<TargetPointer>()) pointer->target.Reset();
+}

@@ -1,0 +1,102 @@
+#include "game/combat/Projectile.h"
+
+#include "game/combat/CombatContext.h"
+#include "game/combat/NetworkView.h"
+#include "game/combat/TankController.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/vehicle/AmmoTable.h"
+#include "platform/vehicle/DriveController.h"
+#include "platform/vehicle/GunController.h"
+
+void Projectile::OnEnable() {
+    // The engine names a template's copy only after the template has built it, so the row is
+    // looked up once the shell has its "(Clone)" name: before its first step or frame.
+    rowPending = true;
+}
+
+void Projectile::SetUp() {
+    if (rowPending) TakeRow();
+    if (!bodyReady) {
+        bodyReady = true;
+        rigid = GetObject().GetComponent<af::Body>();
+        // Fast and small: swept, so it cannot pass through a hull between two steps.
+        if (rigid) rigid->SetContinuousCollision(true);
+    }
+}
+
+void Projectile::TakeRow() {
+    rowPending = false;
+    const af::AmmoTable* table = af::AmmoTable::Of(GetEngine());
+    const af::AmmoRow* row = table ? table->FindByShellName(GetObject().Name()) : nullptr;
+    if (!row) return;  // a shell of no known row keeps its own blast values
+    explosionPrefab = row->explosionPrefab;
+    explosionForce = row->explosionForce;
+    explosionRadius = row->explosionRadius;
+    lifeTimeOfTheBullet = row->lifeTimeOfTheProjectile;
+}
+
+void Projectile::OnFirstFrame() { SetUp(); }
+
+void Projectile::OnPhysicsStep() { SetUp(); }
+
+void Projectile::OnFrame() {
+    SetUp();
+    lifeTime += GetEngine().time.deltaTime;
+    if (GetObject().IsActive() && lifeTime > static_cast<float>(lifeTimeOfTheBullet)) Explosion();
+}
+
+void Projectile::OnCollisionEntered(const af::Collision& collision) {
+    // A shell meeting several colliders in one step gets one entry per collider; only the
+    // first counts, or one shot would explode and deal its damage several times.
+    if (exploded) return;
+    Explosion();
+    CheckOnEnemy(collision);
+}
+
+void Projectile::Explosion() {
+    if (exploded) return;
+    exploded = true;
+    SetUp();
+    af::Engine& engine = GetEngine();
+    af::Object& self = GetObject();
+    const af::Vec3 centre = self.Position();
+    if (!explosionPrefab.empty()) engine.Instantiate(explosionPrefab, centre, self.Rotation());
+    if (af::PhysicsWorld* world = af::PhysicsWorld::Of(engine)) {
+        for (af::Collider* collider : world->OverlapSphere(centre, BlastReach)) {
+            af::Body* body = collider->AttachedBody();
+            if (!body || collider->IsDestroyed() || collider->GetObject().IsDestroyed()) continue;
+            body->SetKinematic(false);
+            body->AddExplosionForce(explosionForce, centre, explosionRadius, UpwardsModifier);
+        }
+    }
+    // Deferred to the end of the frame, so the contact being handled still sees the shell.
+    engine.Destroy(&self);
+}
+
+void Projectile::CheckOnEnemy(const af::Collision& col) {
+    // A tank's parts report their body's object, which carries the TankController.
+    af::Object* struck = col.body ? &col.body->GetObject() : col.object;
+    if (!struck) return;
+    TankController* tank = struck->GetComponent<TankController>();
+    TankController* owner = _owner.Get();
+    if (!tank || !owner || tank->team == owner->team || tank->IsDestroy()) return;
+    DealDamage(*tank, owner->CurrentDamage(), owner);
+}
+
+void Projectile::DealDamage(TankController& tank, float dmg, TankController* owner) {
+    NetworkView* view = tank.networkView;
+    if (!InMultiplayerBattle() || !view) {
+        tank.TakeDamage(dmg);
+        return;
+    }
+    NetworkView::Arguments args{view->ViewId(), dmg};
+    // A bot's armour lives on every machine; a player's only on its owner's.
+    const bool aiDriven = tank.driveController && tank.driveController->isAi;
+    if (aiDriven)
+        view->Rpc("TakeDamage", NetworkView::RpcTarget::All, std::move(args));
+    else
+        view->RpcTo("TakeDamage", view->OwnerActor(), std::move(args));
+}

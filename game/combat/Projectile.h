@@ -1,0 +1,53 @@
+#pragma once
+// The component on every shell. Takes its blast from its ammunition row (found by the shell's
+// object name), explodes once, on its first contact or when its life time runs out, pushes the
+// bodies around it, and damages the enemy tank it struck directly (no splash damage). The gun
+// sets the firing tank as owner when it creates the shell.
+#include <string>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace af {
+class Body;
+}
+
+class TankController;
+
+class Projectile : public af::Component {
+public:
+    af::Body* rigid = nullptr;
+    std::string explosionPrefab;  // effect template spawned where the shell ends
+    float explosionForce = 300000;
+    float explosionRadius = 5;    // fall-off of the push
+    int lifeTimeOfTheBullet = 5;  // seconds
+    af::Handle<TankController> _owner;
+    float lifeTime = 0;
+
+    // The blast reaches this far whatever the row's radius; the radius only shapes the push.
+    static constexpr float BlastReach = 5;
+    static constexpr float UpwardsModifier = 0.3f;
+
+    void SetOwner(TankController* owner) { _owner.Reset(owner); }
+    TankController* Owner() const { return _owner.Get(); }
+    // Spawns the effect, pushes what is near and removes the shell; only the first call acts.
+    void Explosion();
+    void CheckOnEnemy(const af::Collision& col);
+    void DealDamage(TankController& tank, float dmg, TankController* owner);
+    bool HasExploded() const { return exploded; }
+
+protected:
+    void OnEnable() override;
+    void OnFirstFrame() override;
+    void OnPhysicsStep() override;
+    void OnFrame() override;
+    void OnCollisionEntered(const af::Collision& collision) override;
+
+private:
+    void SetUp();
+    void TakeRow();
+
+    bool rowPending = false;
+    bool bodyReady = false;
+    bool exploded = false;
+};

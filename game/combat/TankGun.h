@@ -1,0 +1,40 @@
+#pragma once
+// The game's side of the kit's gun on one tank: the reload time is the tank's CurrentReload, a
+// player's gun fires the special shell only from the stock in the progress record (and uses it
+// up), every shell knows which tank fired it, the player's reload shows on the HUD, and a shot
+// is mirrored to the other machines of a multiplayer room. Added beside the GunController by the
+// tank's TankController, which wires it at creation.
+#include <functional>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace af {
+class GunController;
+class ImageView;
+struct AmmoRow;
+}
+
+class TankController;
+
+class TankGun : public af::Component {
+public:
+    // Sets the kit's hooks of `gun` to the rules of `tank`.
+    void Wire(TankController& tank, af::GunController& gun);
+
+    // Receiver of "NetworkFire": another machine fired this tank's gun.
+    void NetworkFire(int viewId);
+
+    // The reload indicator of a scene without a battle controller (the tutorial sets it).
+    static std::function<af::ImageView*()> tutorialCooldownIndicator;
+
+    // What a player's gun may fire of `row` now.
+    static int PlayerShellStock(const af::AmmoRow& row);
+
+private:
+    void AfterFire(const af::AmmoRow& row);
+    void ShowReload(float ratio) const;
+
+    af::Handle<TankController> tank;
+    af::Handle<af::GunController> gun;
+};
