@@ -499,9 +499,10 @@ Client::Client(MainQueue& queue) : impl(std::make_unique<Impl>()) { impl->queue 
 Client::Client() : impl(std::make_unique<Impl>()) {}
 
 Client::~Client() {
+    // The I/O thread stops first (it posts to the queue), then queued work is disarmed.
+    impl->link.reset();
     impl->alive.reset();
     impl->listeners.clear();
-    impl->link.reset();
 }
 
 void Client::AddListener(ClientListener* listener) {

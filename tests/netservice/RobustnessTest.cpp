@@ -143,7 +143,7 @@ TEST(NetRobustness, ReliableMessagesArriveInOrderThroughALossyNetwork) {
     for (int i = 0; i < kCalls; ++i) EXPECT_EQ(std::get<std::int32_t>(vb.calls[i].args[0]), i);
     ASSERT_TRUE(b.objects.count(tank));
     const auto& records = b.objects[tank]->records;
-    EXPECT_GT(records.size(), 3u);
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return records.size() >= 30; }, 10000)) << records.size();
     for (std::size_t i = 1; i < records.size(); ++i) EXPECT_GT(std::get<std::int32_t>(records[i][0]), std::get<std::int32_t>(records[i - 1][0]));
     EXPECT_LT(static_cast<int>(records.size()), tick) << "some stream records were lost, as the proxy drops";
     EXPECT_EQ(proxy.Stop(), 0);
