@@ -84,12 +84,28 @@ public:
     enum class Outcome { None, Won, Lost };
     Outcome BattleOutcome() const { return outcome; }
 
+    // The index of the current mission entry, kept inside the list: a save that left the
+    // counter past the end, or no missions at all, reads as the last entry (0 when empty).
+    int CurrentMissionIndex() const;
+    // Saves through the long-lived container's save component; nothing when there is none.
+    void SaveProgress();
+    // A reward as the win popup shows it: the shortest decimal form, no decimals when whole.
+    static std::string FormatReward(float reward);
+
 protected:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnDestroyed() override;
 
 private:
+    bool BattleOver() const { return outcome != Outcome::None; }
+    // The campaign moves on to the next mission and unlocks it; after the last mission it
+    // stays there, so Next and Try again replay it.
+    void AdvanceCampaign();
+    void LoadMission(int index);
+    void LoadRandomMap();
+    void RequestInterstitial();
+
     int _enemyAmount = 0;
     Outcome outcome = Outcome::None;
 };

@@ -1,0 +1,309 @@
+#include "game/battle/BattleHud.h"
+
+#include <string>
+#include <vector>
+
+#include "game/battle/GameManager.h"
+#include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
+#include "game/battle/PopupPanel.h"
+#include "game/battle/RestartBtn.h"
+#include "game/battle/WinScreen.h"
+#include "game/combat/Detecter.h"
+#include "game/combat/IngameTankInfo.h"
+#include "game/combat/TargetPointer.h"
+#include "platform/engine/Engine.h"
+#include "platform/physics/Colliders.h"
+#include "platform/ui/ButtonWidget.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/LayoutGroup.h"
+#include "platform/ui/UiRoot.h"
+#include "platform/ui/WidgetRect.h"
+#include "platform/vehicle/DrivingControls.h"
+#include "platform/visual/ParticleEmitter.h"
+
+using af::UiColor;
+using af::UiVec2;
+
+namespace {
+
+constexpr UiVec2 TopLeft{0, 0}, Top{0.5f, 0}, TopRight{1, 0}, Center{0.5f, 0.5f}, BottomRight{1, 1},
+    Bottom{0.5f, 1}, BottomLeft{0, 1};
+
+constexpr UiColor PanelColor{0.09f, 0.11f, 0.09f, 0.94f};
+constexpr UiColor ButtonColor{0.32f, 0.38f, 0.24f, 0.95f};
+constexpr UiColor AccentColor{0.93f, 0.74f, 0.22f, 1};
+constexpr UiColor HudBackColor{0.05f, 0.06f, 0.05f, 0.55f};
+
+// Health-bar sizes: up to 18 tanks a side stack within the top 420 units, clear of the
+// controls at the bottom of the screen.
+constexpr UiVec2 BarSize{200, 21};
+constexpr float BarSpacing = 2;
+
+af::Object* Place(af::Engine& engine, af::Object* parent, const char* name, UiVec2 anchor, UiVec2 offset,
+                  UiVec2 size) {
+    af::Object* o = engine.CreateObject(name, parent);
+    af::EnsureWidgetRect(*o).SetFixed(anchor, anchor, offset, size);
+    return o;
+}
+
+af::Object* Stretch(af::Engine& engine, af::Object* parent, const char* name, af::UiPadding inset = {}) {
+    af::Object* o = engine.CreateObject(name, parent);
+    af::EnsureWidgetRect(*o).SetStretch(inset);
+    return o;
+}
+
+af::Label* Text(af::Object* o, const std::string& text, float size, af::UiAlign align = af::UiAlign::Center) {
+    auto* label = o->AddComponent<af::Label>(text);
+    label->SetFontSize(size);
+    label->align = align;
+    return label;
+}
+
+af::ImageView* Image(af::Object* o, UiColor color) {
+    auto* image = o->AddComponent<af::ImageView>();
+    image->color = color;
+    return image;
+}
+
+af::ButtonWidget* Button(af::Engine& engine, af::Object* parent, const char* name, UiVec2 anchor,
+                         UiVec2 offset, UiVec2 size, const std::string& caption, float fontSize = 26,
+                         UiColor color = ButtonColor) {
+    af::Object* o = Place(engine, parent, name, anchor, offset, size);
+    Image(o, color);
+    auto* button = o->AddComponent<af::ButtonWidget>();
+    if (!caption.empty()) Text(Stretch(engine, o, "Text"), caption, fontSize)->markup = true;
+    return button;
+}
+
+// A popup: a backdrop over the whole screen that takes every tap, and a panel in the middle.
+struct Popup {
+    af::Object* root = nullptr;
+    af::Object* panel = nullptr;
+};
+
+Popup MakePopup(af::Engine& engine, af::Object* canvas, const char* name, const std::string& title,
+                UiVec2 size) {
+    Popup popup;
+    popup.root = Stretch(engine, canvas, name);
+    popup.root->SetActive(false);  // before its parts, so nothing on it is enabled while hidden
+    auto* backdrop = Image(popup.root, {0, 0, 0, 0.6f});
+    backdrop->blocksPointer = true;
+    popup.panel = Place(engine, popup.root, "Panel", Center, {0, 0}, size);
+    Image(popup.panel, PanelColor);
+    Text(Place(engine, popup.panel, "Title", Top, {0, 24}, {size.x - 40, 64}), "<b>" + title + "</b>", 48)
+        ->color = AccentColor;
+    return popup;
+}
+
+// The buttons along the bottom of a popup, left to right.
+std::vector<af::ButtonWidget*> ButtonRow(af::Engine& engine, af::Object* panel,
+                                         const std::vector<std::pair<const char*, std::string>>& buttons,
+                                         float y = -28) {
+    constexpr float width = 150, gap = 16;
+    const float total = static_cast<float>(buttons.size()) * width + static_cast<float>(buttons.size() - 1) * gap;
+    std::vector<af::ButtonWidget*> out;
+    float x = -total / 2 + width / 2;
+    for (const auto& [name, caption] : buttons) {
+        out.push_back(Button(engine, panel, name, Bottom, {x, y}, {width, 64}, caption, 24));
+        x += width + gap;
+    }
+    return out;
+}
+
+af::Object* TeamColumn(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, float x) {
+    af::Object* column = Place(engine, canvas, name, anchor, {x, 12}, {BarSize.x, 420});
+    auto* layout = column->AddComponent<af::VerticalLayout>();
+    layout->spacing = BarSpacing;
+    layout->controlChildWidth = true;
+    return column;
+}
+
+// One health bar: frame, fill, percentage and name. The player's bar is framed in the accent
+// colour.
+af::Object* HealthBar(af::Engine& engine, bool rightSide, bool player) {
+    const std::vector<UiColor> bands{{0.30f, 0.78f, 0.28f, 1}, {0.93f, 0.74f, 0.20f, 1}, {0.86f, 0.22f, 0.16f, 1}};
+    af::Object* bar = engine.CreateObject("IngameTankInfo");
+    af::EnsureWidgetRect(*bar).SetFixed(TopLeft, TopLeft, {0, 0}, BarSize);
+    Image(bar, player ? AccentColor.WithAlpha(0.85f) : HudBackColor);
+    auto* info = bar->AddComponent<IngameTankInfo>(bands);
+
+    af::Object* avatar = Place(engine, bar, "Avatar", rightSide ? TopRight : TopLeft, {rightSide ? -2.0f : 2.0f, 2},
+                               {BarSize.y - 4, BarSize.y - 4});
+    af::EnsureWidgetRect(*avatar).pivot = rightSide ? TopRight : TopLeft;
+    info->avatar = Image(avatar, rightSide ? UiColor{0.55f, 0.55f, 0.52f, 1} : UiColor{0.42f, 0.48f, 0.30f, 1});
+
+    const float inner = BarSize.y + 2;
+    af::Object* back = Stretch(engine, bar, "Back", {rightSide ? 2.0f : inner, rightSide ? inner : 2.0f, 2, 2});
+    Image(back, {0.02f, 0.02f, 0.02f, 0.8f});
+    af::Object* fill = Stretch(engine, back, "Indicator");
+    info->indicator = Image(fill, bands[0]);
+    info->indicator->fillMethod = af::FillMethod::Horizontal;
+    info->indicator->fillOrigin = rightSide ? af::FillOrigin::Right : af::FillOrigin::Left;
+
+    info->playerName = Text(Stretch(engine, back, "PlayerName", {6, 6, 0, 0}), "", 14,
+                            rightSide ? af::UiAlign::Right : af::UiAlign::Left);
+    info->playerName->GetObject().SetActive(false);
+    info->valueLabel = Text(Stretch(engine, back, "Value", {6, 6, 0, 0}), "100", 15,
+                            rightSide ? af::UiAlign::Left : af::UiAlign::Right);
+    return bar;
+}
+
+} // namespace
+
+void RegisterBattleTemplates(af::Engine& engine) {
+    engine.RegisterTemplate(BattleTemplates::HealthBarLeft, [](af::Engine& e) { return HealthBar(e, false, false); });
+    engine.RegisterTemplate(BattleTemplates::HealthBarRight, [](af::Engine& e) { return HealthBar(e, true, false); });
+    engine.RegisterTemplate(BattleTemplates::HealthBarPlayer, [](af::Engine& e) { return HealthBar(e, false, true); });
+
+    engine.RegisterTemplate(BattleTemplates::Detecter, [](af::Engine& e) {
+        af::Object* zone = e.CreateObject("Detecter");
+        auto* sphere = zone->AddComponent<af::SphereCollider>();
+        sphere->isTrigger = true;
+        sphere->radius = 50;  // until the spawner gives it the tank's detection radius
+        auto* detecter = zone->AddComponent<Detecter>();
+        if (GameManager* hub = GameManager::instance) {
+            detecter->popupInfo = hub->popupInfo;
+            detecter->targetImage = hub->targetImage;
+        }
+        return zone;
+    });
+
+    engine.RegisterTemplate(BattleTemplates::WoodDestroy, [](af::Engine& e) {
+        af::Object* splinters = e.CreateObject("WoodDestroy");
+        auto* chips = splinters->AddComponent<af::ParticleEmitter>(af::ParticleKind::WoodSplinters);
+        chips->burstOnEnable = 40;
+        chips->emitting = false;
+        e.Destroy(splinters, 4);
+        return splinters;
+    });
+}
+
+af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui) {
+    af::Object* canvas = engine.CreateObject("Canvas");
+    auto* root = canvas->AddComponent<af::UiRoot>();
+    root->scaleMode = af::CanvasScaleMode::MatchWidthOrHeight;
+    root->SetMatch(1);  // the height is always 720 units; wide phones get more width
+    canvas->AddComponent<af::DrivingControls>();
+
+    hub.ingameTankInfoLeft = BattleTemplates::HealthBarLeft;
+    hub.ingameTankInfoRight = BattleTemplates::HealthBarRight;
+    hub.ingameTankInfoPlayer = BattleTemplates::HealthBarPlayer;
+    hub.detecter = BattleTemplates::Detecter;
+    hub.woodDestroyPrefab = BattleTemplates::WoodDestroy;
+
+    hub.leftTeamContainer = TeamColumn(engine, canvas, "LeftTeamContainer", TopLeft, 12);
+    hub.rightTeamContainer = TeamColumn(engine, canvas, "RightTeamContainer", TopRight, -12);
+    af::EnsureWidgetRect(*hub.rightTeamContainer).pivot = TopRight;
+
+    gui.pauseButton = Button(engine, canvas, "PauseButton", Top, {0, 12}, {64, 64}, "<b>II</b>", 30);
+    af::EnsureWidgetRect(gui.pauseButton->GetObject()).pivot = Top;
+
+    af::Object* line = Place(engine, canvas, "PopupInfo", Top, {0, 96}, {760, 64});
+    af::EnsureWidgetRect(*line).pivot = Top;
+    line->SetActive(false);
+    auto* info = line->AddComponent<PopupInfo>();
+    info->label = Text(line, "", 40);
+    info->label->bestFit = true;
+    info->label->minFontSize = 20;
+    info->show_time = 2;
+    info->flash_time = 1;
+    hub.popupInfo = info;
+
+    // Bottom right: the fire button in its reload ring, the ammunition pair to its left, the
+    // repair kit further left. Offsets are pivot positions from the bottom-right corner.
+    af::Object* ring = Place(engine, canvas, "CooldownIndicator", BottomRight, {-105, -105}, {170, 170});
+    hub.cooldownIndicator = Image(ring, AccentColor.WithAlpha(0.9f));
+    hub.cooldownIndicator->fillMethod = af::FillMethod::Radial360;
+    hub.cooldownIndicator->fillOrigin = af::FillOrigin::Top;
+    auto* fire = Button(engine, canvas, "FireButton", BottomRight, {-105, -105}, {146, 146}, "<b>FIRE</b>", 30,
+                        {0.55f, 0.16f, 0.12f, 0.95f});
+    hub.fireImage = fire->GetObject().GetComponent<af::ImageView>();
+    af::Handle<af::DrivingControls> controls(canvas->GetComponent<af::DrivingControls>());
+    fire->onClick.Add([controls] {
+        if (af::DrivingControls* c = controls.Get()) c->PressFire();
+    });
+
+    hub.simpleAmmoButton = Button(engine, canvas, "SimpleAmmoButton", BottomRight, {-265, -160}, {110, 64}, "AP", 24);
+    hub.additionalAmmoButton =
+        Button(engine, canvas, "AdditionalAmmoButton", BottomRight, {-265, -74}, {110, 64}, "HEAT", 24);
+    auto marker = [&](af::ButtonWidget* button) {
+        af::Object* strip = engine.CreateObject("Selected", &button->GetObject());
+        af::EnsureWidgetRect(*strip).SetFixed(Bottom, Bottom, {0, 0}, {110, 6});
+        Image(strip, AccentColor);
+        return strip;
+    };
+    hub.simpleAmmoSelected = marker(hub.simpleAmmoButton);
+    hub.additionalAmmoSelected = marker(hub.additionalAmmoButton);
+    hub.additionalAmmoAmountLabel =
+        Text(Place(engine, &hub.additionalAmmoButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
+             af::UiAlign::TopRight);
+    af::EnsureWidgetRect(hub.additionalAmmoAmountLabel->GetObject()).pivot = TopRight;
+
+    hub.repairButton = Button(engine, canvas, "RepairButton", BottomRight, {-385, -74}, {96, 96}, "<b>+</b>", 44,
+                              {0.22f, 0.40f, 0.24f, 0.95f});
+    hub.repaiAmountLabel =
+        Text(Place(engine, &hub.repairButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
+             af::UiAlign::TopRight);
+    af::EnsureWidgetRect(hub.repaiAmountLabel->GetObject()).pivot = TopRight;
+
+    // The marker hangs from the canvas's corner; the pointer moves it over its tank.
+    af::Object* target = Place(engine, canvas, "TargetImage", TopLeft, {0, 0}, {72, 72});
+    hub.targetImage = Image(target, {0.95f, 0.2f, 0.15f, 0.8f});
+    hub.targetImage->SetEnabled(false);
+    target->AddComponent<TargetPointer>();
+
+    // Pause: resume, restart this battle, menu; it always shows its restart button.
+    Popup pause = MakePopup(engine, canvas, "PausePopup", "PAUSED", {620, 360});
+    auto pauseButtons = ButtonRow(engine, pause.panel, {{"Resume", "Resume"}, {"Restart", "Restart"}, {"Menu", "Menu"}});
+    gui.resumeButtonPause = pauseButtons[0];
+    gui.menuButtonPause = pauseButtons[2];
+    auto* restarter = pauseButtons[1]->GetObject().AddComponent<RestartBtn>();
+    af::Handle<RestartBtn> restart(restarter);
+    pauseButtons[1]->onClick.Add([restart] {
+        if (RestartBtn* r = restart.Get()) r->RestartScene();
+    });
+    gui.rateUsButtonPause = Button(engine, pause.panel, "RateUs", Top, {0, 120}, {220, 56}, "Rate us", 22);
+    gui.pausePopup = pause.root->AddComponent<PopupPanel>();
+    gui.pausePopup->buttonResume = gui.resumeButtonPause;
+    gui.pausePopup->buttonMenu = gui.menuButtonPause;
+    gui.pausePopup->buttonRestart = pauseButtons[1];
+    gui.pausePopup->buttonRateUs = gui.rateUsButtonPause;
+
+    Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {620, 420});
+    Text(Place(engine, win.panel, "RewardCaption", Top, {-70, 112}, {200, 50}), "Reward", 30, af::UiAlign::Right);
+    gui.reward = Text(Place(engine, win.panel, "Reward", Top, {100, 112}, {200, 50}), "0", 40, af::UiAlign::Left);
+    gui.reward->color = AccentColor;
+    gui.doubleRewardButton = Button(engine, win.panel, "DoubleReward", Top, {-90, 196}, {260, 64},
+                                    "<b>x2</b> Watch video", 24, {0.60f, 0.45f, 0.10f, 0.95f});
+    gui.rateUButton = Button(engine, win.panel, "RateUs", Top, {160, 196}, {180, 64}, "Rate us", 22);
+    auto winButtons = ButtonRow(engine, win.panel, {{"Menu", "Menu"}, {"Next", "Next"}});
+    gui.menuButton = winButtons[0];
+    gui.nextButton = winButtons[1];
+    gui.winPopup = win.root->AddComponent<PopupPanel>();
+    gui.winPopup->buttonMenu = gui.menuButton;
+    gui.winPopup->buttonNext = gui.nextButton;
+    gui.winPopup->buttonRateUs = gui.rateUButton;
+    auto* winScreen = win.root->AddComponent<WinScreen>();
+    winScreen->doubleRewardButton = gui.doubleRewardButton;
+
+    Popup lose = MakePopup(engine, canvas, "LosePopup", "DEFEAT", {620, 360});
+    auto loseButtons = ButtonRow(engine, lose.panel, {{"Menu", "Menu"}, {"TryAgain", "Try again"}});
+    gui.menuButtonLose = loseButtons[0];
+    gui.tryAgainButton = loseButtons[1];
+    gui.rateUsButtonLose = Button(engine, lose.panel, "RateUs", Top, {0, 120}, {220, 56}, "Rate us", 22);
+    gui.losePopup = lose.root->AddComponent<PopupPanel>();
+    gui.losePopup->buttonMenu = gui.menuButtonLose;
+    gui.losePopup->buttonRestart = gui.tryAgainButton;
+    gui.losePopup->buttonRateUs = gui.rateUsButtonLose;
+
+    hub.rateUsButton = {gui.rateUButton, gui.rateUsButtonLose, gui.rateUsButtonPause};
+
+    af::Object* loading = Stretch(engine, canvas, "Loading");
+    loading->SetActive(false);
+    Image(loading, {0.03f, 0.04f, 0.03f, 1})->blocksPointer = true;
+    Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44);
+    hub.loading = loading;
+    return canvas;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The battle's popups and the buttons on them. Before its first frame it binds each button to
+// the hub's operation; which buttons a popup shows is the hub's decision (PopupPanel::Open).
+#include "platform/engine/Component.h"
+
+namespace af {
+class ButtonWidget;
+class Label;
+}
+
+class PopupPanel;
+
+class GuiManager : public af::Component {
+public:
+    PopupPanel* pausePopup = nullptr;
+    PopupPanel* winPopup = nullptr;
+    PopupPanel* losePopup = nullptr;
+    af::Label* reward = nullptr;  // the win popup's reward figure
+    af::ButtonWidget* menuButton = nullptr;
+    af::ButtonWidget* nextButton = nullptr;
+    af::ButtonWidget* rateUButton = nullptr;
+    af::ButtonWidget* doubleRewardButton = nullptr;  // WinScreen binds it
+    bool rewardClicked = false;
+    af::ButtonWidget* menuButtonLose = nullptr;
+    af::ButtonWidget* rateUsButtonLose = nullptr;
+    af::ButtonWidget* tryAgainButton = nullptr;
+    af::ButtonWidget* menuButtonPause = nullptr;
+    af::ButtonWidget* rateUsButtonPause = nullptr;
+    af::ButtonWidget* resumeButtonPause = nullptr;
+    af::ButtonWidget* pauseButton = nullptr;
+
+protected:
+    void OnFirstFrame() override;
+};

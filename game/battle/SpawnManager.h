@@ -1,0 +1,64 @@
+#pragma once
+// Fills the battle's play area with tanks at the start of an offline battle: the player's tank,
+// allied and enemy computer tanks, each with its health bar, the computer tanks with their AI
+// brain, all with their statistics. A campaign mission places them by its spawn groups, a
+// battlefield battle by the size the menu chose. The random tank choices are shared with the
+// network spawner.
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/data/GameEnums.h"
+#include "game/data/Mission.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Math.h"
+
+namespace af {
+class Object;
+}
+
+class Area;
+class GameManager;
+class TankController;
+struct Tank;
+
+class SpawnManager : public af::Component {
+public:
+    // Tank templates (engine template names); each root carries a TankController whose
+    // tankNameKey is the tankName of one Tank of the progress record.
+    std::vector<std::string> tanks;
+
+    static constexpr float ComputerAngularDrag = 0.05f;
+
+    // Tanks per side of a battlefield battle; the player's side counts the player.
+    struct TeamSizes {
+        int playerSide = 0;
+        int enemySide = 0;
+    };
+    static TeamSizes BattlefieldTeamSizes(BattleFieldType type);
+
+    void MissionSpawn();
+    void BattleFieldSpawn();
+    void EnableArea(Area* area);
+    // The positions of list `spawnPointIndex` (0 additional, 1..3), or nothing for another index.
+    std::optional<std::vector<af::Vec3>> GetSpawnPointsList(const Area* area, int spawnPointIndex) const;
+    std::string GetRandomAllyTank() const;
+    std::string GetRandomEnemyTank() const;
+
+    // The template whose tank is `tankName` (exact comparison), or empty when none is.
+    std::string TemplateFor(const std::string& tankName);
+
+private:
+    enum class Side { Ally, Enemy };
+
+    Area* ChooseArea() const;
+    const Tank* ChoosePlayerTank() const;
+    std::string RandomTank(bool sameSideAsPlayer) const;
+    af::Object* CreateTank(const std::string& tankName, const af::Vec3& position);
+    void SpawnPlayer(const af::Vec3& position, bool detecterFollows);
+    void SpawnComputer(const af::Vec3& position, Side side);
+    void Finish(TankController& tank);
+
+    std::map<std::string, std::string> templateByTank;
+};
