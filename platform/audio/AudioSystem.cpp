@@ -14,6 +14,15 @@ constexpr std::size_t MaxFramesPerMix = AudioSampleRate / 4;
 
 float Sanitised(float v, float lo, float hi, float fallback) { return std::isfinite(v) ? Clamp(v, lo, hi) : fallback; }
 
+// Sums past full scale bend smoothly towards it instead of clipping flat: a gun shot over an
+// engine over an explosion stays a boom rather than a crackle. Below the knee nothing changes.
+float SoftLimit(float x) {
+    constexpr float knee = 0.8f;
+    const float m = std::fabs(x);
+    if (m <= knee) return x;
+    return std::copysign(knee + (1 - knee) * std::tanh((m - knee) / (1 - knee)), x);
+}
+
 float SampleAt(const std::vector<float>& s, double frame, bool loop) {
     const std::size_t i = static_cast<std::size_t>(frame);
     const float frac = static_cast<float>(frame - static_cast<double>(i));
@@ -55,7 +64,7 @@ void AudioSystem::Mix(Engine& engine, float* stereo, std::size_t frames) {
                 MixVoice(shot, false, pitch, {gain.left * shot.volumeScale, gain.right * shot.volumeScale}, stereo, frames);
         std::erase_if(source->shots, [](const AudioSource::Voice& v) { return !v.active; });
     }
-    for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = Clamp(stereo[i], -1, 1);
+    for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = SoftLimit(stereo[i]);
 }
 
 // Gains glide from the last mix's to this one's across the block, so a moving source or a

@@ -41,7 +41,8 @@ public:
     AudioOutput* Output() const { return output; }
 
     // Mixes the next `frames` stereo frames of every playing source in `engine` into `stereo`
-    // (2 × frames floats, overwritten) and moves their playback on by as much.
+    // (2 × frames floats, overwritten) and moves their playback on by as much. Levels up to 0.8
+    // pass unchanged; louder sums are bent smoothly to stay inside −1..1.
     void Mix(Engine& engine, float* stereo, std::size_t frames);
 
     void FrameEnd(Engine& engine) override;

@@ -98,7 +98,8 @@ AudioClipPtr EngineLoop(Noise& noise) {
     for (float v : s) mean += v;
     mean /= static_cast<double>(s.size());
     for (float& v : s) v -= static_cast<float>(mean);
-    Finish(s, 0.8f, 0, 0);
+    // Quieter than the one-shots: it plays under everything for the whole battle.
+    Finish(s, 0.6f, 0, 0);
     return Clip("engine_loop", std::move(s));
 }
 

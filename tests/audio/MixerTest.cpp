@@ -159,21 +159,32 @@ TEST(MixerVolume, NotANumberIsRefused) {
     EXPECT_EQ(log.Lines().size(), 1u);
 }
 
-TEST(MixerVolume, SourceVolumeAndOverlapsAddUpButNeverPastFull) {
+TEST(MixerVolume, SourceVolumeAndOverlapsAddUp) {
     Mixer m;
-    AudioSource* a = m.Source(Constant(100, 0.5f));
+    AudioSource* a = m.Source(Constant(100, 0.4f));
     a->volume = 0.5f;
     a->Play();
-    AudioSource* b = m.Source(Constant(100, 0.5f));
+    AudioSource* b = m.Source(Constant(100, 0.4f));
     b->Play();
-    b->PlayOneShot(Constant(100, 0.5f), 0.5f);
-    auto out = m.Mix(10);
-    EXPECT_FLOAT_EQ(out[0], 0.25f + 0.5f + 0.25f);
-
-    for (int i = 0; i < 4; ++i) m.Source(Constant(100, 0.9f))->Play();
+    b->PlayOneShot(Constant(100, 0.4f), 0.5f);
     m.Source(Constant(100, -0.9f));  // not playing
-    out = m.Mix(10);
-    for (float v : out) ASSERT_LE(std::fabs(v), 1.0f);
+    const auto out = m.Mix(10);
+    EXPECT_FLOAT_EQ(out[0], 0.2f + 0.4f + 0.2f);
+}
+
+TEST(MixerVolume, LoudSumsBendInsideFullScaleAndKeepTheirOrder) {
+    float last = 0;
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        Mixer m;
+        for (int i = 0; i < n; ++i) m.Source(Constant(100, -0.45f))->Play();
+        const float v = m.Mix(1)[0];
+        if (n <= 4) {
+            EXPECT_LT(v, last) << "more sources are louder";
+        }
+        EXPECT_GE(v, -1.0f);
+        last = v;
+    }
 }
 
 TEST(MixerPlayback, OneShotsEndAndLoopsGoOn) {
