@@ -1,4 +1,5 @@
 // The drive on real physics: speed, turning, slopes, standing still, inputs and track callbacks.
+#include <cctype>
 #include <cmath>
 #include <vector>
 
@@ -9,6 +10,14 @@ using namespace af;
 using namespace af::test;
 
 namespace {
+
+// Test names from the cases' own descriptions.
+template <typename Info>
+std::string CaseName(const Info& info) {
+    std::string out;
+    for (char ch : std::string(info.param.what)) out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return out;
+}
 
 constexpr float MaxSpeedMs = TankMaxSpeed / 3.6f;
 
@@ -158,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Grounds, StandingStill,
                          ::testing::Values(RestCase{"flat ground", 0, 0}, RestCase{"10 degrees, facing uphill", 10, 0},
                                            RestCase{"10 degrees, facing downhill", 10, 180},
                                            RestCase{"10 degrees, across the slope", 10, 90}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& info) { return CaseName(info); });
 
 TEST_F(Drive, ComesToRestAfterDrivingWhenTheGasIsReleased) {
     OnFlatGround();

@@ -3,6 +3,7 @@
 // grounds it drives on.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
