@@ -55,7 +55,8 @@ TEST(SynthClips, OneShotsStartAndEndQuietly) {
 }
 
 TEST(SynthClips, TheEngineLoopJoinsWithoutAJump) {
-    const auto& s = SynthClips::Make().engineLoop->samples;
+    const SynthClips clips = SynthClips::Make();
+    const std::vector<float>& s = clips.engineLoop->samples;
     float largestStep = 0;
     double mean = 0;
     for (std::size_t i = 1; i < s.size(); ++i) largestStep = std::max(largestStep, std::fabs(s[i] - s[i - 1]));
