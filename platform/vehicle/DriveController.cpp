@@ -67,6 +67,8 @@ void DriveController::Initialize() {
     }
 }
 
+void DriveController::SetGun(GunController* value) { gun.Reset(value); }
+
 void DriveController::SetPlayerInput(float gasInput, float brakeInput, float steeringInput) {
     if (!AcceptsPlayerInput()) return;
     gas = std::isfinite(gasInput) ? Clamp(gasInput, -1, 1) : 0;

@@ -93,7 +93,7 @@ public:
     const DriveSettings& Settings() const { return settings; }
 
     GunController* Gun() const { return gun.Get(); }
-    void SetGun(GunController* value) { gun.Reset(value); }
+    void SetGun(GunController* value);
     // The game's tank controller, opaque to the kit.
     Component* TankController() const { return tankController.Get(); }
     void SetTankController(Component* value) { tankController.Reset(value); }
