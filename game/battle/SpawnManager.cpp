@@ -4,6 +4,7 @@
 
 #include "game/battle/Area.h"
 #include "game/battle/GameManager.h"
+#include "game/ai/StatePatternEnemy.h"
 #include "game/battle/MissionManager.h"
 #include "game/combat/Detecter.h"
 #include "game/combat/IngameTankInfo.h"
@@ -185,12 +186,8 @@ void SpawnManager::SpawnComputer(const af::Vec3& position, Side side) {
     tank.ingameTankInfo =
         side == Side::Ally ? CreateHealthBar(GetEngine(), hub.ingameTankInfoLeft, hub.leftTeamContainer)
                            : CreateHealthBar(GetEngine(), hub.ingameTankInfoRight, hub.rightTeamContainer);
-    // The AI installs the brain it builds (StatePatternEnemy); before the kit's initialisation,
-    // which tells computer tanks by it.
-    if (TankController::addAiBrain)
-        TankController::addAiBrain(*object);
-    else
-        af::Log::Error("SpawnManager: no AI brain is installed; computer tanks will stand still");
+    // Before the kit's initialisation, which tells computer tanks by their brain.
+    object->AddComponent<StatePatternEnemy>();
     // What a computer tank's template would say: its statistics are a bot's (SetStats reads
     // this before the kit's initialisation sets it from the brain).
     if (tank.driveController) tank.driveController->isAi = true;
