@@ -6,4 +6,6 @@ endif()
 af_add_test(combat_rules_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/TankStatsTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ArmourTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/FireTest.cpp
   LIBS af_combat af_battle af_vehicle af_physics af_ui af_data af_engine)
