@@ -225,9 +225,9 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
         if (af::DrivingControls* c = controls.Get()) c->PressFire();
     });
 
-    hub.simpleAmmoButton = Button(engine, canvas, "SimpleAmmoButton", BottomRight, {-265, -160}, {110, 64}, "AP", 24);
+    hub.simpleAmmoButton = Button(engine, canvas, "SimpleAmmoButton", BottomRight, {-265, -160}, {110, 64}, "STD", 24);
     hub.additionalAmmoButton =
-        Button(engine, canvas, "AdditionalAmmoButton", BottomRight, {-265, -74}, {110, 64}, "HEAT", 24);
+        Button(engine, canvas, "AdditionalAmmoButton", BottomRight, {-265, -74}, {110, 64}, "AP", 24);
     auto marker = [&](af::ButtonWidget* button) {
         af::Object* strip = engine.CreateObject("Selected", &button->GetObject());
         af::EnsureWidgetRect(*strip).SetFixed(Bottom, Bottom, {0, 0}, {110, 6});
