@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <fstream>
 #include <string>
 
@@ -66,6 +67,8 @@ struct BrokenCase {
     json value;           // null removes the key
     const char* message;  // expected in the error
 };
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.what; }
 
 class BrokenTable : public ::testing::TestWithParam<BrokenCase> {};
 

@@ -1,6 +1,7 @@
 // The drive on real physics: speed, turning, slopes, standing still, inputs and track callbacks.
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <vector>
 
 #include "VehicleFixture.h"
@@ -139,6 +140,8 @@ struct RestCase {
     float slope;    // degrees
     float heading;  // degrees from straight uphill
 };
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << c.what; }
 
 class StandingStill : public VehicleTest, public ::testing::WithParamInterface<RestCase> {};
 

@@ -1,6 +1,7 @@
 // The gun: laying, ammunition selection, the fire sequence and its refusals, and a shell's flight.
 #include <cctype>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ struct FireCase {
     bool controllable;
     bool fires;
 };
+
+void PrintTo(const FireCase& c, std::ostream* os) { *os << c.what; }
 
 class FireRules : public Gun, public ::testing::WithParamInterface<FireCase> {};
 
