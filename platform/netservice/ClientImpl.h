@@ -275,7 +275,7 @@ struct Client::Impl final : LinkSink {
         if (it == room->players.end()) return;
         const NetPlayer gone = *it;
         room->players.erase(it);
-        // The game looks at the leaver's objects in this callback (Part 5.4), so they go after it.
+        // The game looks at the leaver's objects in this callback (the round controller), so they go after it.
         Notify([&](ClientListener& l) { l.OnPlayerLeftRoom(gone); });
         std::vector<std::int32_t> owned;
         for (const auto& [id, record] : views)

@@ -90,7 +90,7 @@ struct StreamInfo {
 };
 
 // The per-object state stream: written on the controlling client, read on the others, one
-// value after another in the order of Part 5.1's records.
+// value after another in the order the game's records fix.
 class SerializationStream {
 public:
     static SerializationStream ForWriting();

@@ -1,7 +1,7 @@
 #pragma once
-// The value types that travel between clients (Part 5.1): int, float, bool, string, vector,
+// The value types that travel between clients: int, float, bool, string, vector,
 // rotation, and the key-to-value tables of custom properties. A table keeps the order in which
-// keys were first written, because the game writes its keys in an order the spec fixes.
+// keys were first written, because the game writes its keys in an order its peers rely on.
 #include <cstdint>
 #include <string>
 #include <string_view>

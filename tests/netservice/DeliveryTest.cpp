@@ -22,7 +22,7 @@ TEST(NetDelivery, BufferedCallsReplayInOrderToALateJoiner) {
     late.client.RegisterView(kRoundController, &lateController);
     EnterRoom({}, master, relay.port, "buffered", true);
 
-    // The spawn sequence of Part 5.5 for two bots, then StartRound; plus calls that are not kept.
+    // The game's spawn sequence for two bots, then StartRound; plus calls that are not kept.
     std::vector<std::string> expected;
     for (int k = 0; k < 2; ++k) {
         const std::int32_t bot = master.client.InstantiateSceneObject("Prefabs/Tanks/Panzer");
