@@ -21,7 +21,6 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/DrivingControls.h"
-#include "platform/visual/ParticleEmitter.h"
 
 using af::UiColor;
 using af::UiVec2;
@@ -170,14 +169,6 @@ void RegisterBattleTemplates(af::Engine& engine) {
         return zone;
     });
 
-    engine.RegisterTemplate(BattleTemplates::WoodDestroy, [](af::Engine& e) {
-        af::Object* splinters = e.CreateObject("WoodDestroy");
-        auto* chips = splinters->AddComponent<af::ParticleEmitter>(af::ParticleKind::WoodSplinters);
-        chips->burstOnEnable = 40;
-        chips->emitting = false;
-        e.Destroy(splinters, 4);
-        return splinters;
-    });
 }
 
 af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui) {
@@ -191,7 +182,6 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     hub.ingameTankInfoRight = BattleTemplates::HealthBarRight;
     hub.ingameTankInfoPlayer = BattleTemplates::HealthBarPlayer;
     hub.detecter = BattleTemplates::Detecter;
-    hub.woodDestroyPrefab = BattleTemplates::WoodDestroy;
 
     hub.leftTeamContainer = TeamColumn(engine, canvas, "LeftTeamContainer", TopLeft, 12);
     hub.rightTeamContainer = TeamColumn(engine, canvas, "RightTeamContainer", TopRight, -12);

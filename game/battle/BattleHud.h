@@ -21,13 +21,12 @@ inline constexpr const char* HealthBarLeft = "Prefabs/UI/IngameTankInfoLeft";
 inline constexpr const char* HealthBarRight = "Prefabs/UI/IngameTankInfoRight";
 inline constexpr const char* HealthBarPlayer = "Prefabs/UI/IngameTankInfoPlayer";
 inline constexpr const char* Detecter = "Prefabs/Detecter";
-inline constexpr const char* WoodDestroy = "Prefabs/Effects/WoodDestroy";
 }
 
-// The health bars, the detection sphere and the splinters of a broken prop. The detection
-// sphere takes the current hub's message line and marker when it is copied.
+// The health bars and the detection sphere. The sphere takes the current hub's message line
+// and marker when it is copied.
 void RegisterBattleTemplates(af::Engine& engine);
 
 // The canvas, wired into `hub` (its labels, buttons, images, popups, message line, containers
-// and template names) and into `gui`. Returns the canvas object.
+// and the templates above) and into `gui`. Returns the canvas object.
 af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui);
