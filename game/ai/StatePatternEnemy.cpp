@@ -63,17 +63,11 @@ void StatePatternEnemy::TakeRoute() {
     const PlayerData* record = gm ? gm->playerData : nullptr;
     const Area* area = nullptr;
     if (missions && record) {
-        if (record->currentGameMode == GameMode::Multiplayer) {
+        if (record->currentGameMode == GameMode::Multiplayer)
             area = missions->currentArea;
-        } else if (record->currentMission >= 0 &&
-                   record->currentMission < static_cast<int>(record->missions.size())) {
-            const auto type = record->missions[record->currentMission].areaType;
-            for (const Area* a : missions->areas)
-                if (a && a->areatype == type) {
-                    area = a;
-                    break;
-                }
-        }
+        else if (!record->missions.empty())
+            // The same area the spawner placed the tanks in, also when the map lacks the type.
+            area = missions->AreaFor(record->missions[static_cast<size_t>(gm->CurrentMissionIndex())].areaType);
     }
     wayPoints.clear();
     if (!area) {
