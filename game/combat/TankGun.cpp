@@ -6,6 +6,8 @@
 #include "game/combat/NetworkView.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -13,6 +15,7 @@
 #include "platform/vehicle/GunController.h"
 
 std::function<af::ImageView*()> TankGun::tutorialCooldownIndicator;
+std::function<af::AudioClipPtr(const std::string&)> TankGun::fireSounds;
 
 void TankGun::Wire(TankController& owner, af::GunController& target) {
     tank.Reset(&owner);
@@ -23,6 +26,7 @@ void TankGun::Wire(TankController& owner, af::GunController& target) {
     target.onShellFired = [self](af::Object& shell, const af::AmmoRow&) {
         if (auto* projectile = shell.GetComponent<Projectile>()) projectile->SetOwner(self.Get());
     };
+    target.playFireSound = [](const af::AmmoRow& row, af::Object& tank) { PlayFireSound(row, tank); };
     target.afterFire = [this](const af::AmmoRow& row) { AfterFire(row); };
     target.reloadIndicator = [this](float ratio) { ShowReload(ratio); };
 }
@@ -46,6 +50,22 @@ void TankGun::AfterFire(const af::AmmoRow& row) {
     TankController* t = tank.Get();
     if (InMultiplayerBattle() && t && t->networkView)
         t->networkView->Rpc("NetworkFire", NetworkView::RpcTarget::Others, {t->networkView->ViewId()});
+}
+
+void TankGun::PlayFireSound(const af::AmmoRow& row, af::Object& tank) {
+    af::AudioClipPtr clip = fireSounds ? fireSounds(row.fireSound) : nullptr;
+    if (!clip) return;
+    // A source of its own per shot, so shots overlap, gone once the clip has played.
+    af::Object* holder = tank.GetEngine().CreateObject("FireSound", &tank);
+    auto* source = holder->AddComponent<af::AudioSource>();
+    source->clip = clip;
+    source->spatial = true;
+    source->minDistance = SoundMinDistance;
+    source->maxDistance = SoundMaxDistance;
+    source->volume = 1;
+    source->loop = false;
+    source->Play();
+    tank.GetEngine().Destroy(holder, static_cast<float>(clip->Seconds()));
 }
 
 void TankGun::ShowReload(float ratio) const {

@@ -5,12 +5,15 @@
 // is mirrored to the other machines of a multiplayer room. Added beside the GunController by the
 // tank's TankController, which wires it at creation.
 #include <functional>
+#include <string>
 
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 
 namespace af {
 class GunController;
+class Object;
 class ImageView;
 struct AmmoRow;
 }
@@ -28,12 +31,21 @@ public:
     // The reload indicator of a scene without a battle controller (the tutorial sets it).
     static std::function<af::ImageView*()> tutorialCooldownIndicator;
 
+    // The clip of an ammunition row's fire sound key; set by the scene that has the sounds.
+    // Unset, or no clip for the key: the shot is silent.
+    static std::function<af::AudioClipPtr(const std::string& soundKey)> fireSounds;
+
+    // Heard within 30 to 500 units of the tank.
+    static constexpr float SoundMinDistance = 30;
+    static constexpr float SoundMaxDistance = 500;
+
     // What a player's gun may fire of `row` now.
     static int PlayerShellStock(const af::AmmoRow& row);
 
 private:
     void AfterFire(const af::AmmoRow& row);
     void ShowReload(float ratio) const;
+    static void PlayFireSound(const af::AmmoRow& row, af::Object& tank);
 
     af::Handle<TankController> tank;
     af::Handle<af::GunController> gun;

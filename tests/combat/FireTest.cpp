@@ -2,6 +2,9 @@
 // the computer's own count, the shell's owner and the reload indicator.
 #include "tests/combat/CombatRig.h"
 
+#include "game/combat/TankGun.h"
+#include "platform/audio/AudioSource.h"
+
 namespace combat_test {
 namespace {
 
@@ -94,6 +97,33 @@ TEST_F(Fire, OnlyThePlayersGunShowsItsReload) {
     Frames(10);
     EXPECT_FLOAT_EQ(gm->cooldownIndicator->FillAmount(), 0.25f) << "a computer's gun writes no indicator";
     EXPECT_GT(bot.gun->loadingTime, 0);
+}
+
+TEST_F(Fire, EachShotPlaysItsRowsSoundFromASourceOfItsOwnThatGoesWhenItEnds) {
+    auto clip = std::make_shared<af::AudioClip>();
+    clip->samples.assign(af::AudioSampleRate / 2, 0.0f);  // half a second
+    std::string asked;
+    TankGun::fireSounds = [&](const std::string& key) {
+        asked = key;
+        return clip;
+    };
+    MakeBattle();
+    RigTank t = ArmedTank(Tank::AllyType::AntiNazy, {});
+    Reload();
+    ASSERT_TRUE(t.gun->Fire());
+    TankGun::fireSounds = nullptr;
+    EXPECT_EQ(asked, "fire");
+    af::Object* holder = t.root->FindChild("FireSound");
+    ASSERT_NE(holder, nullptr);
+    auto* source = holder->GetComponent<af::AudioSource>();
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_FALSE(source->loop);
+    EXPECT_FLOAT_EQ(source->minDistance, 30);
+    EXPECT_FLOAT_EQ(source->maxDistance, 500);
+    EXPECT_FLOAT_EQ(source->volume, 1);
+    Frames(30);  // 0.6 s
+    EXPECT_EQ(t.root->FindChild("FireSound"), nullptr);
 }
 
 } // namespace
