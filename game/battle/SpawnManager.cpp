@@ -84,10 +84,19 @@ std::string SpawnManager::RandomTank(bool sameSideAsPlayer) const {
     return candidates[static_cast<size_t>(pick)]->tankName;
 }
 
-// By the templates' own tank keys. The template named after the tank is tried first, so the
-// usual case builds one copy; the copies made to read other templates' keys go at once.
 std::string SpawnManager::TemplateFor(const std::string& tankName) {
     if (auto found = templateByTank.find(tankName); found != templateByTank.end()) return found->second;
+    af::Object* copy = FindTemplate(tankName, {});
+    if (!copy) return {};
+    copy->SetActive(false);
+    GetEngine().Destroy(copy);
+    return templateByTank[tankName];
+}
+
+// By the templates' own tank keys. The template named after the tank is tried first, so the
+// usual case builds just the copy wanted; a copy of another template only tells its key and
+// goes at once.
+af::Object* SpawnManager::FindTemplate(const std::string& tankName, const af::Vec3& position) {
     af::Engine& engine = GetEngine();
     std::vector<const std::string*> order;
     for (const std::string& name : tanks)
@@ -96,28 +105,30 @@ std::string SpawnManager::TemplateFor(const std::string& tankName) {
         if (BaseName(name) != tankName) order.push_back(&name);
     for (const std::string* name : order) {
         if (!engine.HasTemplate(*name)) continue;
-        af::Object* probe = engine.Instantiate(*name);
-        if (!probe) continue;
-        const TankController* controller = probe->GetComponent<TankController>();
+        bool known = false;
+        for (const auto& [key, templateName] : templateByTank) known = known || templateName == *name;
+        if (known) continue;
+        af::Object* copy = engine.Instantiate(*name, position, af::Quat::Identity());
+        if (!copy) continue;
+        const TankController* controller = copy->GetComponent<TankController>();
         const std::string key = controller ? controller->tankNameKey : std::string();
-        probe->SetActive(false);
-        engine.Destroy(probe);
         templateByTank.emplace(key, *name);
-        if (key == tankName) return *name;
+        if (controller && key == tankName) return copy;
+        copy->SetActive(false);
+        engine.Destroy(copy);
     }
-    return {};
+    return nullptr;
 }
 
 af::Object* SpawnManager::CreateTank(const std::string& tankName, const af::Vec3& position) {
-    const std::string templateName = TemplateFor(tankName);
-    if (templateName.empty()) {
+    af::Object* tank = nullptr;
+    if (auto found = templateByTank.find(tankName); found != templateByTank.end())
+        tank = GetEngine().Instantiate(found->second, position, af::Quat::Identity());
+    else
+        tank = FindTemplate(tankName, position);
+    if (!tank || !tank->GetComponent<TankController>()) {
         af::Log::Error("SpawnManager: no tank template for '" + tankName + "'");
-        return nullptr;
-    }
-    af::Object* tank = GetEngine().Instantiate(templateName, position, af::Quat::Identity());
-    if (tank && !tank->GetComponent<TankController>()) {
-        af::Log::Error("SpawnManager: template '" + templateName + "' has no TankController");
-        GetEngine().Destroy(tank);
+        if (tank) GetEngine().Destroy(tank);
         return nullptr;
     }
     return tank;

@@ -46,7 +46,8 @@ public:
     std::string GetRandomAllyTank() const;
     std::string GetRandomEnemyTank() const;
 
-    // The template whose tank is `tankName` (exact comparison), or empty when none is.
+    // The template whose tank is `tankName` (exact, untrimmed comparison with the templates'
+    // tankNameKey; the first match wins), or empty when none is.
     std::string TemplateFor(const std::string& tankName);
 
 private:
@@ -56,6 +57,9 @@ private:
     const Tank* ChoosePlayerTank() const;
     std::string RandomTank(bool sameSideAsPlayer) const;
     af::Object* CreateTank(const std::string& tankName, const af::Vec3& position);
+    // A copy at `position` of the template whose tank is `tankName`, learning the keys of the
+    // templates tried on the way; null when no template has that tank.
+    af::Object* FindTemplate(const std::string& tankName, const af::Vec3& position);
     void SpawnPlayer(const af::Vec3& position, bool detecterFollows);
     void SpawnComputer(const af::Vec3& position, Side side);
     void Finish(TankController& tank);

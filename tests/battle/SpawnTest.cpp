@@ -258,3 +258,20 @@ TEST(DetectionZone, TakesThePlayersDetectionRadiusInBothModes) {
         }
     }
 }
+
+TEST(TankTemplates, AreFoundByTheirTanksKeyExactlyNotByTheirName) {
+    Rig rig(MakeRecord());
+    auto tankWithKey = [](std::string key) {
+        return [key](af::Engine& e) {
+            af::Object* root = e.CreateObject("Probe");
+            root->AddComponent<TankController>()->tankNameKey = key;
+            return root;
+        };
+    };
+    rig.engine.RegisterTemplate("Test/Nord", tankWithKey("Alpha "));  // named like one tank, keyed untrimmed
+    rig.engine.RegisterTemplate("Test/Heavy", tankWithKey("Nord"));
+    rig.spawner->tanks = {"Test/Nord", "Test/Heavy", "Test/Tanks/Alpha"};
+    EXPECT_EQ(rig.spawner->TemplateFor("Nord"), "Test/Heavy");
+    EXPECT_EQ(rig.spawner->TemplateFor("Alpha"), "Test/Tanks/Alpha");
+    EXPECT_EQ(rig.spawner->TemplateFor("Ost"), "");
+}
