@@ -92,6 +92,8 @@ void DriveController::SetSettings(const DriveSettings& value) {
     s.turnAcceleration = Checked(o, "turn acceleration", s.turnAcceleration, 0, 3600);
     s.grip = Checked(o, "grip", s.grip, 0, 5);
     s.sideGrip = Checked(o, "side grip", s.sideGrip, 0, 5);
+    s.uprightAngle = Checked(o, "upright angle", s.uprightAngle, 0, 180);
+    s.uprightStrength = Checked(o, "upright strength", s.uprightStrength, 0, 1000);
     settings = std::move(s);
     contacts.assign(settings.wheels.size(), {});
 
@@ -133,6 +135,20 @@ void DriveController::OnPhysicsStep() {
     GroundState ground;
     Suspend(*b, ground);
     Drive(*b, dt, ground);
+    KeepUpright(*b);
+}
+
+void DriveController::KeepUpright(Body& b) {
+    if (!(settings.uprightAngle > 0) || !(settings.uprightStrength > 0)) return;
+    Vec3 up = GetObject().Rotation() * Vec3::Up();
+    float tilt = AngleBetween(up, Vec3::Up());
+    if (tilt <= settings.uprightAngle) return;
+    Vec3 axis = Cross(up, Vec3::Up()).Normalized();  // turning about it brings the hull's up back up
+    if (axis == Vec3{}) axis = GetObject().Rotation() * Vec3::Forward();  // upside down: roll either way
+    float excess = (tilt - settings.uprightAngle) * DegToRad;
+    float spin = Dot(b.AngularVelocity(), axis);
+    float k = settings.uprightStrength;
+    b.AddTorque(axis * (k * excess - 2 * std::sqrt(k) * spin), ForceMode::Acceleration);
 }
 
 void DriveController::Suspend(Body& b, GroundState& ground) {
@@ -146,7 +162,9 @@ void DriveController::Suspend(Body& b, GroundState& ground) {
         c = {};
         Vec3 anchor = o.TransformPoint(settings.wheels[i].anchor);
         auto hit = world.Raycast(anchor, -up, reach);
-        if (!hit || hit->body == &b) continue;
+        // Wheels roll on the ground and on props, not on other vehicles: a tank meeting another
+        // meets it with its hull, instead of being lifted onto it by its springs.
+        if (!hit || hit->body == &b || (hit->body && hit->body->GetObject().GetComponent<DriveController>())) continue;
         float compression = reach - hit->distance;
         float travel = std::min(compression, settings.restLength);
         float beyond = std::max(compression - settings.restLength, 0.0f);

@@ -48,6 +48,10 @@ struct DriveSettings {
     float turnAcceleration = 160;     // deg/s²
     float grip = 0.9f;                // friction coefficient of the tracks along the hull
     float sideGrip = 0.8f;            // and across it
+    // Tilted past this angle from the vertical (deg), the hull is eased back toward upright, so a
+    // collision or a blast does not leave a tank on its side; 0 switches the help off.
+    float uprightAngle = 40;
+    float uprightStrength = 12;       // 1/s² per radian past that angle (critically damped)
 };
 
 // What one road wheel found under it at the last physics step.
@@ -128,6 +132,7 @@ private:
     Body* FindBody();
     void Suspend(Body& body, GroundState& ground);
     void Drive(Body& body, float dt, const GroundState& ground);
+    void KeepUpright(Body& body);
 
     DriveSettings settings;
     std::vector<WheelContact> contacts;

@@ -267,4 +267,19 @@ TEST_F(Drive, FallsWithoutTractionAndLandsOnItsWheels) {
     EXPECT_GT(tank.root->Up().y, 0.99f);
 }
 
+TEST_F(Drive, ATankTurnedOverIsEasedBackOntoItsTracks) {
+    FlatGround();
+    tank = Tank({0, 3, 0}, Quat::AngleAxis(178, Vec3::Forward()));
+    Run(5);
+    EXPECT_GT(tank.root->Up().y, 0.99f);
+    EXPECT_EQ(tank.drive->GroundedWheels(), 12);
+
+    DriveSettings off = tank.drive->Settings();
+    off.uprightAngle = 0;
+    TestTank lying = Tank({20, 3, 0}, Quat::AngleAxis(178, Vec3::Forward()));
+    lying.drive->SetSettings(off);
+    Run(5);
+    EXPECT_LT(lying.root->Up().y, -0.9f) << "without the help it stays on its back";
+}
+
 }  // namespace
