@@ -317,6 +317,7 @@ void Engine::SwitchScene() {
     CompactLists();
     sceneName = name;
     scenes.find(name)->second(*this);
+    for (size_t i = 0; i < sceneLoadedListeners.size(); ++i) sceneLoadedListeners[i](*this);
 }
 
 void Engine::CompactLists() {

@@ -103,6 +103,10 @@ public:
     bool HasScene(std::string_view name) const;
     bool LoadScene(std::string_view name);  // false (and a logged error) for an unknown scene
     const std::string& SceneName() const { return sceneName; }
+    // Runs after every scene load, once the new scene's builder has run.
+    void AddSceneLoadedListener(std::function<void(Engine&)> listener) {
+        sceneLoadedListeners.push_back(std::move(listener));
+    }
     bool SceneLoadPending() const { return !pendingScene.empty(); }
 
     // Platform services of this engine (the ads service, the audio mixer...), one per type, not
@@ -176,6 +180,7 @@ private:
     std::map<std::string, SceneBuilder, std::less<>> scenes;
     std::string sceneName;
     std::string pendingScene;
+    std::vector<std::function<void(Engine&)>> sceneLoadedListeners;
     std::vector<Handle<Object>> pendingObjectDestroys;
     std::vector<Handle<Component>> pendingComponentDestroys;
     std::vector<std::unique_ptr<Object>> objectGraveyard;

@@ -1,0 +1,120 @@
+#include "GameRuntime.h"
+
+#include <stdexcept>
+
+#include "game/ads/VexAdsManager.h"
+#include "game/data/Catalogue.h"
+#include "game/data/GameDataContainer.h"
+#include "game/data/PlayerData.h"
+#include "game/data/SaveDataContainer.h"
+#include "game/data/TextTrim.h"
+#include "game/scenes/BattleScene.h"
+#include "platform/ads/AdsService.h"
+#include "platform/ads/AdsSettings.h"
+#include "platform/ads/HouseAdsProvider.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/prefs/Prefs.h"
+#include "platform/input/InputSystem.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/rateus/RateUsPrompt.h"
+
+namespace app {
+
+GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
+    engine = std::make_unique<af::Engine>(
+        af::EngineSettings{.dataFolder = o.dataFolder, .seed = o.seed, .fixedFrameTime = o.fixedFrameTime});
+    if (!engine->app.EnsureDataFolder())
+        throw std::runtime_error("cannot use the data folder " + engine->app.persistentDataPath.string());
+    physics = std::make_unique<af::PhysicsWorld>(*engine);
+
+    audio = std::make_unique<af::AudioSystem>();
+    engine->AddSystem(audio.get());
+    engine->SetService(audio.get());
+    input = std::make_unique<af::InputSystem>();
+    engine->AddSystem(input.get());
+    engine->SetService(input.get());
+
+    prefs = std::make_unique<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
+    af::Prefs::SetShared(prefs.get());
+
+    af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
+    ads = std::make_unique<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
+    // Our own advertisements need no network key; a configured one is checked as given.
+    ads->SetSdkKey(adsSettings.sdkKey.empty() ? std::string(86, '0') : adsSettings.sdkKey);
+    engine->SetService(ads.get());
+    rateUs = std::make_unique<af::RateUsPrompt>(*engine);
+    engine->SetService(rateUs.get());
+
+    try {
+        record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
+        mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
+    }
+    CreateLongLivedObjects();
+}
+
+GameRuntime::~GameRuntime() {
+    // The scene goes first: its components still reach the services while they are destroyed.
+    engine.reset();
+    rateUs.reset();
+    ads.reset();
+    if (af::Prefs::Shared() == prefs.get()) af::Prefs::SetShared(nullptr);
+}
+
+void GameRuntime::CreateLongLivedObjects() {
+    // The first scene's data container: loads the save over the authored record and stays.
+    af::Object* holder = engine->CreateObject("GameDataContainer");
+    auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs.get());
+    holder->AddComponent<GameDataContainer>(save, record.get());
+
+    // The ads gateway comes with the first scene's objects in place, as in an authored scene.
+    engine->AddSceneLoadedListener([this](af::Engine& e) {
+        if (adsManagerCreated) return;
+        adsManagerCreated = true;
+        af::AdsSettings s = af::AdsSettings::Load(e.app.persistentDataPath);
+        VexAdsManager::Create(e, s.rewardedAdUnitId, s.interstitialAdUnitId, s.bannerAdUnitId);
+    });
+}
+
+PlayerData& GameRuntime::Record() { return *record; }
+
+SaveDataContainer& GameRuntime::Save() { return *GameDataContainer::Instance()->SaveData; }
+
+std::string GameRuntime::StartBattle(const BattleChoice& choice) {
+    PlayerData& r = *record;
+    const int missions = static_cast<int>(r.missions.size());
+    if (missions == 0) return {};
+    r.currentGameMode = choice.mode;
+    r.currentPlayerAlly = choice.side;
+    r.currentBattlefieldType = choice.size;
+    std::string map;
+    if (choice.mode == GameMode::Missions) {
+        if (choice.mission < 0 || choice.mission >= missions) {
+            af::Log::Error("there is no mission " + std::to_string(choice.mission + 1) + " (1.." +
+                           std::to_string(missions) + ")");
+            return {};
+        }
+        r.currentMission = choice.mission;
+        map = std::string(TrimText(r.missions[choice.mission].mapKey));
+    } else {
+        // The menu picks the mission entry (area, weather, reward) and, separately, the map.
+        r.currentMission = engine->random.Range(0, missions);
+        map = choice.map.empty()
+                  ? std::string(TrimText(r.missions[engine->random.Range(0, missions)].mapKey))
+                  : choice.map;
+    }
+    if (!engine->LoadScene(map)) return {};
+    return map;
+}
+
+void GameRuntime::Quit() {
+    if (quit) return;
+    quit = true;
+    engine->Quit();
+    engine->Run(1);  // runs the quit steps only: the save at quit
+}
+
+} // namespace app

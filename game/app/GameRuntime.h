@@ -1,0 +1,90 @@
+#pragma once
+// One run of the game: the engine with its platform services (physics, audio mixer, input,
+// preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
+// data container and save component, and the battle scenes. The headless battle, the windowed
+// game and the tests all start here, so they run the same code.
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/data/GameEnums.h"
+#include "game/data/Tank.h"
+
+namespace af {
+class AdsService;
+class AudioSystem;
+class Engine;
+class InputSystem;
+class PhysicsWorld;
+class Prefs;
+class RateUsPrompt;
+}
+class PlayerData;
+class SaveDataContainer;
+
+namespace app {
+
+struct RuntimeOptions {
+    std::filesystem::path dataFolder;
+    std::filesystem::path assetFolder;
+    std::uint64_t seed = 1;
+    // Headless runs advance by this many seconds per frame (real time included); 0 follows the
+    // wall clock.
+    double fixedFrameTime = 0;
+};
+
+// What the menu would choose before a battle.
+struct BattleChoice {
+    GameMode mode = GameMode::Battlefield;
+    int mission = 0;                                   // Missions mode: the level played
+    BattleFieldType size = BattleFieldType::Two;       // Battlefield mode
+    Tank::AllyType side = Tank::AllyType::AntiNazy;
+    std::string map;                                   // Battlefield mode: empty picks one at random
+};
+
+class GameRuntime {
+public:
+    // Throws std::runtime_error with a message fit for the player when the authored data
+    // cannot be read.
+    explicit GameRuntime(const RuntimeOptions& options);
+    ~GameRuntime();
+    GameRuntime(const GameRuntime&) = delete;
+    GameRuntime& operator=(const GameRuntime&) = delete;
+
+    af::Engine& Engine() { return *engine; }
+    af::PhysicsWorld& Physics() { return *physics; }
+    af::AudioSystem& Audio() { return *audio; }
+    af::InputSystem& Input() { return *input; }
+    af::Prefs* Prefs() { return prefs.get(); }
+    PlayerData& Record();
+    SaveDataContainer& Save();
+    const std::vector<std::string>& MapKeys() const { return mapKeys; }
+
+    // Writes the choice into the record as the menu does and asks for the map's scene; it is
+    // built at the end of the next frame. Returns the map key, or empty (and a logged error)
+    // when the choice names nothing playable.
+    std::string StartBattle(const BattleChoice& choice);
+
+    // Runs the quit steps (the save at quit among them) once.
+    void Quit();
+
+private:
+    void CreateLongLivedObjects();
+
+    RuntimeOptions options;
+    std::unique_ptr<af::Engine> engine;
+    std::unique_ptr<af::PhysicsWorld> physics;
+    std::unique_ptr<af::AudioSystem> audio;
+    std::unique_ptr<af::InputSystem> input;
+    std::unique_ptr<af::Prefs> prefs;
+    std::unique_ptr<af::AdsService> ads;
+    std::unique_ptr<af::RateUsPrompt> rateUs;
+    std::unique_ptr<PlayerData> record;
+    std::vector<std::string> mapKeys;
+    bool adsManagerCreated = false;
+    bool quit = false;
+};
+
+} // namespace app
