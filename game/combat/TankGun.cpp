@@ -27,8 +27,13 @@ void TankGun::Wire(TankController& owner, af::GunController& target) {
         if (auto* projectile = shell.GetComponent<Projectile>()) projectile->SetOwner(self.Get());
     };
     target.playFireSound = [](const af::AmmoRow& row, af::Object& tank) { PlayFireSound(row, tank); };
-    target.afterFire = [this](const af::AmmoRow& row) { AfterFire(row); };
-    target.reloadIndicator = [this](float ratio) { ShowReload(ratio); };
+    af::Handle<TankGun> extension(this);
+    target.afterFire = [extension](const af::AmmoRow& row) {
+        if (extension) extension->AfterFire(row);
+    };
+    target.reloadIndicator = [extension](float ratio) {
+        if (extension) extension->ShowReload(ratio);
+    };
 }
 
 int TankGun::PlayerShellStock(const af::AmmoRow& row) {
