@@ -11,4 +11,5 @@ af_add_test(combat_rules_tests
     ${CMAKE_CURRENT_LIST_DIR}/ProjectileTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DetectionTest.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IndicatorTest.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetworkRulesTest.cpp
   LIBS af_combat af_battle af_vehicle af_physics af_ui af_visual af_audio af_data af_engine)
