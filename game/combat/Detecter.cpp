@@ -6,10 +6,21 @@
 #include "game/combat/TargetPointer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
+#include "platform/physics/Body.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/ImageView.h"
 
-void Detecter::OnCreate() { TakeCollider(); }
+void Detecter::OnCreate() {
+    TakeCollider();
+    // A zone riding on the player's tank would otherwise join the tank's body, and the tank would
+    // hear every prop the zone reaches as its own contact (and break it from afar). A kinematic
+    // body of its own keeps the zone apart while it still follows the tank.
+    if (!GetObject().GetComponent<af::Body>()) {
+        auto* body = GetObject().AddComponent<af::Body>();
+        body->SetKinematic(true);
+        body->SetUseGravity(false);
+    }
+}
 
 void Detecter::OnFirstFrame() {
     // A template may add the sphere after this component.

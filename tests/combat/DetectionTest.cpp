@@ -1,6 +1,7 @@
 // The player's detection zone and the marker it puts over an enemy.
 #include "tests/combat/CombatRig.h"
 
+#include "game/battle/DestroyableObject.h"
 #include "game/combat/Detecter.h"
 #include "game/combat/TargetPointer.h"
 #include "platform/visual/CameraView.h"
@@ -88,6 +89,36 @@ TEST_F(Detection, TheMarkerMovesToALaterEnemyButHidesTwoSecondsAfterTheFirst) {
     Frames(10);  // past 2 s after the first
     EXPECT_FALSE(marker->IsEnabled()) << "the first detection's fade hides the second's marker";
     EXPECT_FALSE(pointer->target);
+}
+
+TEST_F(Detection, AZoneRidingOnThePlayersTankDetectsButBreaksNoPropsFromAfar) {
+    zone->GetObject().SetParent(player.root, false);
+    zone->GetObject().localPosition = Vec3::Zero();
+    zone->owner.Reset();
+    gm->woodDestroyPrefab = "Splinters";
+    auto prop = [&](const Vec3& at, bool trigger) {
+        af::Object* o = engine.CreateObject("fence");
+        o->localPosition = at;
+        auto* box = o->AddComponent<af::BoxCollider>();
+        box->size = {1, 2, 1};
+        box->isTrigger = trigger;
+        o->AddComponent<DestroyableObject>();
+        return af::Handle<af::Object>(o);
+    };
+    af::Handle<af::Object> farTrigger = prop({12, 1, 0}, true), farSolid = prop({0, 1, 15}, false);
+    af::Handle<af::Object> touching = prop({1.8f, 1, 0}, true);  // against the hull
+    Frames(3);
+    EXPECT_TRUE(farTrigger) << "inside the zone, away from the tank";
+    EXPECT_TRUE(farSolid);
+    EXPECT_FALSE(touching) << "the tank itself still breaks what it drives into";
+    EXPECT_EQ(Count("Splinters"), 1);
+
+    RigTank enemy = ArmedTank(Tank::AllyType::Nazy, {0, 0, 60}, true);
+    Frames(1);
+    enemy.root->SetPosition({-20, 0, 0});
+    Frames(2);
+    EXPECT_EQ(popupLabel->Text(), "ENEMY DETECTED");
+    EXPECT_EQ(pointer->target.Get(), enemy.root);
 }
 
 TEST(TargetPointerProjection, PutsATargetAheadMidScreenAndOneToTheRightRightOfIt) {
