@@ -249,12 +249,36 @@ af::AudioSource* Jingle(af::Engine& engine, af::Object* parent, const char* name
 
 } // namespace
 
+// Walls along the map's edges: past them the terrain ends, and a tank that drove off would
+// fall for ever.
+void BuildBoundary(af::Engine& engine, const af::MapData& map) {
+    const af::MapTerrain& t = map.terrain;
+    af::Object* boundary = engine.CreateObject("Boundary");
+    const float height = 400, thick = 10;
+    struct Side { Vec3 at, size; };
+    const Side sides[] = {
+        {{t.MinX() - thick / 2, 0, 0}, {thick, height, t.sizeZ + 2 * thick}},
+        {{t.MaxX() + thick / 2, 0, 0}, {thick, height, t.sizeZ + 2 * thick}},
+        {{0, 0, t.MinZ() - thick / 2}, {t.sizeX + 2 * thick, height, thick}},
+        {{0, 0, t.MaxZ() + thick / 2}, {t.sizeX + 2 * thick, height, thick}},
+    };
+    for (const Side& s : sides) {
+        af::Object* wall = Part(engine, boundary, "Edge", s.at);
+        wall->AddComponent<af::BoxCollider>()->size = s.size;
+    }
+}
+
+void BuildMapGeometry(af::Engine& engine, const af::MapData& map) {
+    BuildTerrain(engine, map);
+    BuildProps(engine, map);
+    BuildBoundary(engine, map);
+}
+
 GameManager* BuildBattleScene(af::Engine& engine, const af::MapData& map, const BattleSceneOptions& options) {
     PlayerData* record = RunningRecord(engine, options);
 
     engine.CreateObject("Sun")->AddComponent<af::Sun>();
-    BuildTerrain(engine, map);
-    BuildProps(engine, map);
+    BuildMapGeometry(engine, map);
     const std::vector<af::Object*> waypoints = BuildAreas(engine, map);
     if (options.navigation) BuildNavigation(engine, map, options);
 

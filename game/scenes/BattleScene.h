@@ -34,6 +34,10 @@ inline constexpr const char* NavCacheFolder = "navcache";
 std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::filesystem::path& assetsDir,
                                               const std::filesystem::path& dataDir);
 
+// The map's ground and props alone (terrain mesh and collider, prop colliders and looks), for
+// tools that drive tanks on a map without a battle.
+void BuildMapGeometry(af::Engine& engine, const af::MapData& map);
+
 // Builds one battle scene into the engine's current objects; the templates must be registered.
 // Uses the running data container's record, or makes a container from the catalogue and a save
 // component in `dataDir` when none runs (a battle started directly).
