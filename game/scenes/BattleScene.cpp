@@ -20,6 +20,7 @@
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
 #include "game/data/Catalogue.h"
+#include "game/combat/TankGun.h"
 #include "game/data/GameDataContainer.h"
 #include "game/data/SaveDataContainer.h"
 #include "game/scenes/MapData.h"
@@ -321,6 +322,8 @@ std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::fil
                                               const std::filesystem::path& dataDir) {
     TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
     RegisterBattleTemplates(engine);
+    // Every gun fires the synthesised shot.
+    TankGun::fireSounds = [](const std::string&) { return Clips().gunShot; };
 
     std::vector<std::string> keys;
     const std::filesystem::path folder = assetsDir / "maps";
