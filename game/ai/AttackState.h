@@ -3,6 +3,7 @@
 // barrel's line meets it; back to chase when the line is blocked, to patrol when the target is
 // destroyed, of the own side or out of sight. The gun's reload sets the real rate of fire.
 #include "game/ai/IEnemyState.h"
+#include "game/combat/TankController.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
 

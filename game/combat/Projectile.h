@@ -6,13 +6,13 @@
 #include <string>
 
 #include "platform/engine/Component.h"
+#include "game/combat/TankController.h"
 #include "platform/engine/Handle.h"
 
 namespace af {
 class Body;
 }
 
-class TankController;
 
 class Projectile : public af::Component {
 public:
