@@ -71,7 +71,7 @@ bool InRange(float v, float lo, float hi) { return std::isfinite(v) && v >= lo &
 
 } // namespace
 
-std::string DriveSettings::Check() const {
+std::string DriveInputSettings::Check() const {
     if (!InRange(stickDeadZone, 0, 1)) return "stickDeadZone must be in 0..1 (not 1), got " + std::to_string(stickDeadZone);
     if (!InRange(triggerDeadZone, 0, 1))
         return "triggerDeadZone must be in 0..1 (not 1), got " + std::to_string(triggerDeadZone);
@@ -82,7 +82,7 @@ std::string DriveSettings::Check() const {
     return {};
 }
 
-bool DriveActions::SetSettings(const DriveSettings& value) {
+bool DriveActions::SetSettings(const DriveInputSettings& value) {
     if (std::string problem = value.Check(); !problem.empty()) {
         Log::Error("input: drive settings refused: " + problem);
         return false;

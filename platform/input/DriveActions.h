@@ -28,7 +28,7 @@ enum class DriveButton : std::uint8_t { Fire, Ammunition1, Ammunition2, Repair, 
 constexpr std::size_t DriveAxisCount = static_cast<std::size_t>(DriveAxis::Count);
 constexpr std::size_t DriveButtonCount = static_cast<std::size_t>(DriveButton::Count);
 
-struct DriveSettings {
+struct DriveInputSettings {
     float stickDeadZone = 0.2f;     // part of a stick's travel ignored around its centre, 0..<1
     float triggerDeadZone = 0.05f;  // part of a trigger's travel ignored at rest, 0..<1
     // Mouse motion within one frame that turns the turret at full speed, in pixels.
@@ -45,8 +45,8 @@ struct DriveSettings {
 class DriveActions {
 public:
     // False (and a logged reason) for settings that fail Check(); the old ones stay.
-    bool SetSettings(const DriveSettings& settings);
-    const DriveSettings& Settings() const { return settings; }
+    bool SetSettings(const DriveInputSettings& settings);
+    const DriveInputSettings& Settings() const { return settings; }
 
     void Update(const InputState& input);
 
@@ -74,7 +74,7 @@ private:
     float ReadAxis(const InputState& input, DriveAxis axis) const;
     void ReadButton(const InputState& input, DriveButton button, bool& held, bool& pressed) const;
 
-    DriveSettings settings;
+    DriveInputSettings settings;
     std::array<float, DriveAxisCount> axes{};
     std::array<bool, DriveButtonCount> held{};
     std::array<bool, DriveButtonCount> pressed{};

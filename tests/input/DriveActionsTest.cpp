@@ -242,10 +242,10 @@ TEST(DriveMerge, AxesAreIndependent) {
 TEST(DriveSettingsCheck, BadSettingsAreRefusedAndTheOldOnesKept) {
     struct Case {
         const char* what;
-        DriveSettings settings;
+        DriveInputSettings settings;
         const char* field;
     };
-    DriveSettings deadZoneOne, negativeTrigger, zeroPixels, nanWheel;
+    DriveInputSettings deadZoneOne, negativeTrigger, zeroPixels, nanWheel;
     deadZoneOne.stickDeadZone = 1;
     negativeTrigger.triggerDeadZone = -0.1f;
     zeroPixels.mousePixelsForFullTurn = 0;
@@ -260,14 +260,14 @@ TEST(DriveSettingsCheck, BadSettingsAreRefusedAndTheOldOnesKept) {
         DriveActions actions;
         EXPECT_FALSE(actions.SetSettings(c.settings));
         EXPECT_TRUE(log.Contains(c.field));
-        EXPECT_EQ(actions.Settings().stickDeadZone, DriveSettings{}.stickDeadZone);
-        EXPECT_EQ(actions.Settings().mousePixelsForFullTurn, DriveSettings{}.mousePixelsForFullTurn);
+        EXPECT_EQ(actions.Settings().stickDeadZone, DriveInputSettings{}.stickDeadZone);
+        EXPECT_EQ(actions.Settings().mousePixelsForFullTurn, DriveInputSettings{}.mousePixelsForFullTurn);
     }
 }
 
 TEST(DriveSettingsCheck, SettingsChangeTheReadings) {
     InputSystem input;
-    DriveSettings s;
+    DriveInputSettings s;
     s.mousePixelsForFullTurn = 100;
     s.stickDeadZone = 0;
     ASSERT_TRUE(input.Actions().SetSettings(s));
