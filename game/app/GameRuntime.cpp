@@ -57,11 +57,18 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
 }
 
 GameRuntime::~GameRuntime() {
-    // The scene goes first: its components still reach the services while they are destroyed.
-    engine.reset();
+    // The objects go first, while the services they reach still stand; then the services, which
+    // unhook themselves from the engine; the engine last.
+    engine->DestroyAll();
     rateUs.reset();
     ads.reset();
+    engine->SetService<af::AudioSystem>(nullptr);
+    engine->SetService<af::InputSystem>(nullptr);
+    engine->RemoveSystem(audio.get());
+    engine->RemoveSystem(input.get());
+    physics.reset();
     if (af::Prefs::Shared() == prefs.get()) af::Prefs::SetShared(nullptr);
+    engine.reset();
 }
 
 void GameRuntime::CreateLongLivedObjects() {

@@ -21,13 +21,22 @@ Engine::Engine(EngineSettings s) : settings(std::move(s)) {
 }
 
 Engine::~Engine() {
-    for (auto& o : objects)
-        if (o && !o->parent) DestroyNow(o.get());
-    CompactLists();
-    objectGraveyard.clear();
-    componentGraveyard.clear();
+    DestroyAll();
     routines.clear();
     if (current == this) current = previousCurrent;
+}
+
+void Engine::DestroyAll() {
+    // A destruction hook may create objects: repeat until none is left.
+    while (!objects.empty()) {
+        for (size_t i = 0; i < objects.size(); ++i)
+            if (objects[i] && !objects[i]->parent) DestroyNow(objects[i].get());
+        listsDirty = true;
+        CompactLists();
+    }
+    pendingObjectDestroys.clear();
+    pendingComponentDestroys.clear();
+    delayedDestroys.clear();
 }
 
 Engine* Engine::Current() { return current; }

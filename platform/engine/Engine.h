@@ -88,6 +88,9 @@ public:
         return out;
     }
     size_t ObjectCount() const { return objects.size(); }
+    // Destroys every object at once, kept ones included (their OnDisable and OnDestroyed run).
+    // Owners of services call it before taking their services down; the destructor does too.
+    void DestroyAll();
 
     // Templates: a named function that builds an object tree and returns its root. Copies are
     // named "<last path part of the name>(Clone)".
