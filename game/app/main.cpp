@@ -6,7 +6,9 @@
 #include <CLI/CLI.hpp>
 
 #include "AppPaths.h"
+#include "PlayCommand.h"
 #include "ProfileCommand.h"
+#include "SimCommand.h"
 #include "platform/engine/App.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +30,10 @@ int main(int argc, char** argv) {
     addFolders(show);
     addFolders(clear);
 
+    app::SimCommandLine sim(cli);
+
+    app::PlayCommandLine play(cli);
+
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -36,6 +42,10 @@ int main(int argc, char** argv) {
 
     if (show->parsed()) return app::ProfileShow(app::DataFolder(dataDir), app::AssetFolder(assetDir));
     if (clear->parsed()) return app::ProfileClear(app::DataFolder(dataDir), app::AssetFolder(assetDir));
+
+    if (sim.Parsed()) return sim.Run();
+
+    if (play.Parsed()) return play.Run();
 
     std::cout << cli.help();
     return 0;

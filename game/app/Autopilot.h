@@ -1,0 +1,83 @@
+#pragma once
+// Plays the player's tank for the headless battle (`armorfall sim`): finds the nearest living
+// enemy, drives to it along the map's navigation mesh, stops at a fighting distance once it can
+// see it, lays the turret and the gun (with the shell's drop) and fires when the shot would land
+// on it, switches to the special shell while the player has some, repairs when low, and backs
+// out when it is stuck.
+//
+// It is a player, not a bot: it only holds the on-screen driving buttons and axes of the scene's
+// DrivingControls and presses the HUD's fire, ammunition and repair actions, so the tank keeps
+// the player's statistics and every rule that asks "is this the player?" still says yes. Added
+// by the sim to GameManager::instance->playerController's object once the spawner has made it.
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
+#include "platform/nav/NavAgent.h"
+
+namespace af {
+class DrivingControls;
+class DriveController;
+class GunController;
+class Object;
+}
+
+class TankController;
+
+class Autopilot : public af::Component {
+public:
+    struct Settings {
+        float replanInterval = 0.5f;   // s between path queries and target choices
+        float fightDistance = 60;      // m: with a clear line of fire it stops this close
+        float tooClose = 25;           // m: closer than this it backs off while it fights
+        float switchMargin = 0.8f;     // a new target must be this share of the old one's distance
+        float cornerReached = 4;       // m: a path corner this near is passed
+        float repairBelow = 0.35f;     // share of the base armour that calls for a repair kit
+        float stuckSeconds = 3;        // s of wanting to move without getting anywhere
+        float stuckDistance = 1.5f;    // m that counts as getting somewhere in that time
+        float unstickSeconds = 1.6f;   // s of reversing with a turn
+        float aimTolerance = 0.9f;     // m between the predicted impact and the aim point
+        bool useSpecialShells = true;
+    };
+    Settings settings;
+
+    TankController* Target() const { return target.Get(); }
+    // What it is doing now, for progress lines and tests: "seek", "fight", "unstick", "idle".
+    const char* Activity() const { return activity; }
+
+protected:
+    void OnFirstFrame() override;
+    void OnFrame() override;
+    void OnDisable() override;
+
+private:
+    void ChooseTarget();
+    void Replan();
+    void Drive(float dt, bool lineOfFire, float distance);
+    void Aim(float dt);
+    void MaybeFire(bool lineOfFire);
+    void ManageShellsAndRepairs();
+    bool CheckStuck(float dt, bool wantsToMove);
+    bool LineOfFire(const af::Vec3& from) const;
+    af::Vec3 AimPoint() const;
+    float MuzzleVelocity() const;
+    void ReleaseControls();
+
+    af::Handle<TankController> self;
+    af::Handle<TankController> target;
+    af::Handle<af::DrivingControls> controls;
+    af::Handle<af::DriveController> drive;
+    af::Handle<af::GunController> gun;
+    af::NavAgent navigator;
+    af::NavPath path;
+    size_t corner = 1;
+    float replanTimer = 0;
+    float repairTimer = 0;
+    // Stuck watch: where it was when the watch began and for how long it wanted to move since.
+    af::Vec3 watchFrom;
+    float watchTime = 0;
+    float unstickLeft = 0;
+    float unstickSteer = 1;
+    int unstickTries = 0;
+    bool firePressed = false;
+    const char* activity = "idle";
+};

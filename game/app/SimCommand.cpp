@@ -1,0 +1,438 @@
+#include "SimCommand.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <chrono>
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include "AppPaths.h"
+#include "Autopilot.h"
+#include "game/battle/GameManager.h"
+#include "game/combat/Projectile.h"
+#include "game/combat/TankController.h"
+#include "game/data/PlayerData.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
+#include "platform/physics/Body.h"
+#include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/PhysicsWorld.h"
+#include "platform/ui/ButtonWidget.h"
+
+namespace app {
+namespace {
+
+// A frozen game with no result is an advertisement on screen (a few real seconds) or a fault;
+// past this the player would have tapped the close button, and past the cut-off the run stops.
+constexpr double FrozenBeforeClosing = 6;
+constexpr double FrozenCutOff = 60;
+
+// Watches one shell: on its first contact, the contact that makes it explode, it asks whether
+// the struck tank lost armour, as the shell's damage would make it.
+class ShellWatch : public af::Component {
+public:
+    explicit ShellWatch(ShotCounter* counter) : counter(counter) {}
+
+protected:
+    void OnCollisionEntered(const af::Collision& collision) override {
+        if (done) return;
+        done = true;
+        ShotCounter* c = counter.Get();
+        const Projectile* shell = GetObject().GetComponent<Projectile>();
+        if (!c || !shell) return;
+        // As the shell finds its tank: a tank's parts report their body's object.
+        af::Object* struck = collision.body ? &collision.body->GetObject() : collision.object;
+        const TankController* tank = struck ? struck->GetComponent<TankController>() : nullptr;
+        const TankController* shooter = shell->Owner();
+        if (!tank || !shooter || tank->team == shooter->team) return;
+        if (tank->CurrentArmor() < c->ArmourBefore(*tank)) c->CountHit(shooter);
+        c->NoteArmour(*tank);
+    }
+
+private:
+    af::Handle<ShotCounter> counter;
+    bool done = false;
+};
+
+std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
+    // FNV-1a over the value's bytes.
+    for (int i = 0; i < 8; ++i) {
+        h ^= (value >> (8 * i)) & 0xFF;
+        h *= 0x100000001B3ull;
+    }
+    return h;
+}
+
+std::uint64_t FloatBits(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+std::filesystem::path MakeScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
+    return pattern;
+}
+
+const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
+
+} // namespace
+
+// ---- ShotCounter
+
+float ShotCounter::ArmourBefore(const TankController& tank) const {
+    auto it = armour.find(&tank);
+    return it == armour.end() ? tank.CurrentArmor() : it->second;
+}
+
+void ShotCounter::NoteArmour(const TankController& tank) { armour[&tank] = tank.CurrentArmor(); }
+
+SideShots* ShotCounter::SideOf(const TankController* shooter) {
+    const GameManager* gm = GameManager::instance;
+    const TankController* playerTank = gm ? gm->playerController : nullptr;
+    if (!shooter || !playerTank) return nullptr;
+    return shooter->team == playerTank->team ? &playerSide : &enemySide;
+}
+
+void ShotCounter::CountHit(const TankController* shooter) {
+    if (SideShots* side = SideOf(shooter)) side->hits++;
+    if (GameManager::instance && shooter == GameManager::instance->playerController) player.hits++;
+}
+
+void ShotCounter::OnPhysicsStep() {
+    // Before the step whose contacts the watchers see: repairs and earlier hits are taken in.
+    if (const GameManager* gm = GameManager::instance)
+        for (const TankController* t : gm->allTanks)
+            if (t) armour[t] = t->CurrentArmor();
+}
+
+void ShotCounter::OnAfterFrame() {
+    for (Projectile* shell : GetEngine().FindAll<Projectile>()) {
+        af::Object& o = shell->GetObject();
+        if (o.GetComponent<ShellWatch>()) continue;
+        o.AddComponent<ShellWatch>(this);
+        const TankController* shooter = shell->Owner();
+        if (SideShots* side = SideOf(shooter)) side->shots++;
+        if (GameManager::instance && shooter && shooter == GameManager::instance->playerController) player.shots++;
+    }
+}
+
+// ---- BattleSim
+
+BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
+    if (!(options.timeLimit > 0)) throw std::invalid_argument("the time limit must be above 0 seconds");
+    if (options.dataFolder.empty()) {
+        scratchFolder = MakeScratchFolder();
+        options.dataFolder = scratchFolder;
+    }
+    try {
+        runtime = std::make_unique<GameRuntime>(RuntimeOptions{.dataFolder = options.dataFolder,
+                                                               .assetFolder = options.assetFolder,
+                                                               .seed = options.seed,
+                                                               .fixedFrameTime = SimFrameTime});
+    } catch (...) {
+        if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
+        throw;
+    }
+    const PlayerData& record = runtime->Record();
+    const int missions = static_cast<int>(record.missions.size());
+    const BattleChoice& c = options.choice;
+    std::string problem;
+    if (c.mode != GameMode::Missions && c.mode != GameMode::Battlefield)
+        problem = "only the missions and battlefield modes can be simulated";
+    else if (c.mode == GameMode::Missions && (c.mission < 0 || c.mission >= missions))
+        problem = "there is no mission " + std::to_string(c.mission + 1) + " (missions are 1.." +
+                  std::to_string(missions) + ")";
+    else if (c.mode == GameMode::Battlefield && !c.map.empty()) {
+        bool known = false;
+        std::string keys;
+        for (const std::string& k : runtime->MapKeys()) {
+            known = known || k == c.map;
+            keys += (keys.empty() ? "" : ", ") + k;
+        }
+        if (!known) problem = "there is no map '" + c.map + "' (maps: " + keys + ")";
+    }
+    if (problem.empty()) {
+        map = runtime->StartBattle(c);
+        if (map.empty()) problem = "the battle could not be started (see the log above)";
+    }
+    if (!problem.empty()) {
+        runtime.reset();
+        if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
+        throw std::invalid_argument(problem);
+    }
+}
+
+BattleSim::~BattleSim() {
+    // The runtime first: its objects still write into the folder while they go.
+    runtime.reset();
+    if (!scratchFolder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(scratchFolder, ignored);
+    }
+}
+
+double BattleSim::BattleSeconds() const {
+    return started ? runtime->Engine().time.time - battleStart : 0;
+}
+
+void BattleSim::OnBattleStarted() {
+    GameManager& gm = *GameManager::instance;
+    started = true;
+    battleStart = runtime->Engine().time.time;
+    goldBefore = gm.playerData ? gm.playerData->gold : 0;
+    for (const TankController* t : gm.allTanks)
+        (t->team == gm.playerController->team ? allies : enemies)++;
+    gm.playerController->GetObject().AddComponent<Autopilot>();
+    af::Object* holder = runtime->Engine().CreateObject("SimShotCounter");
+    counter.Reset(holder->AddComponent<ShotCounter>());
+}
+
+bool BattleSim::Step() {
+    if (over) return false;
+    const auto wallStart = std::chrono::steady_clock::now();
+    af::Engine& engine = runtime->Engine();
+    engine.Frame(SimFrameTime);
+    ++frames;
+
+    GameManager* gm = GameManager::instance;
+    if (!started && gm && runtime->Engine().SceneName() == map && gm->playerData) {
+        // The spawner runs at the hub's first frame; until then there is no tank to drive.
+        if (gm->playerController) {
+            OnBattleStarted();
+        } else if (!gm->allTanks.empty() || frames > 10) {
+            over = true;
+            throw std::invalid_argument("the player's tank was not spawned (does the player own a tank of that side?)");
+        }
+    }
+    if (started) {
+        if (gm && gm->BattleOutcome() != GameManager::Outcome::None) over = true;
+        if (BattleSeconds() >= options.timeLimit) over = true;
+        if (!over && engine.time.timeScale == 0) {
+            frozenSeconds += SimFrameTime;
+            if (frozenSeconds > FrozenBeforeClosing)
+                if (af::Object* ad = engine.Find("HouseAd"))
+                    if (af::Object* close = ad->FindChild("CloseButton"))
+                        if (auto* button = close->GetComponent<af::ButtonWidget>()) button->Click();
+            if (frozenSeconds > FrozenCutOff) {
+                stalled = true;
+                over = true;
+                af::Log::Error("sim: the game stayed frozen for " + std::to_string(FrozenCutOff) +
+                               " s without a result; the run was cut");
+            }
+        } else {
+            frozenSeconds = 0;
+        }
+        if (options.progress && !over && BattleSeconds() >= nextProgress) {
+            nextProgress += ProgressInterval;
+            PrintProgress();
+        }
+    }
+    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return !over;
+}
+
+SimResult BattleSim::Run() {
+    while (Step()) {
+    }
+    return Result();
+}
+
+void BattleSim::PrintProgress() {
+    const SimResult r = Result();
+    std::ostringstream line;
+    line << "sim t=" << std::fixed << std::setprecision(0) << r.simSeconds << "s alive "
+         << (r.allies - r.alliesDestroyed) << "/" << r.allies << " vs " << (r.enemies - r.enemiesDestroyed) << "/"
+         << r.enemies << " shots " << r.playerSide.shots << "/" << r.enemySide.shots << " hits " << r.playerSide.hits
+         << "/" << r.enemySide.hits;
+    if (const GameManager* gm = GameManager::instance; gm && gm->playerController)
+        if (const auto* pilot = gm->playerController->GetObject().GetComponent<Autopilot>())
+            line << " player " << std::setprecision(0) << gm->playerController->CurrentArmor() << " armour, "
+                 << pilot->Activity();
+    *options.progress << line.str() << "\n" << std::flush;
+}
+
+std::uint64_t BattleSim::StateHash() const {
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    if (af::PhysicsWorld* world = af::PhysicsWorld::Of(runtime->Engine())) h = Mix(h, world->StateHash());
+    if (const GameManager* gm = GameManager::instance)
+        for (const TankController* t : gm->allTanks) h = Mix(h, t ? FloatBits(t->CurrentArmor()) : 0);
+    return h;
+}
+
+SimResult BattleSim::Result() const {
+    SimResult r;
+    const GameManager* gm = GameManager::instance;
+    r.mode = options.choice.mode;
+    r.map = map;
+    r.seed = options.seed;
+    r.simSeconds = BattleSeconds();
+    r.wallSeconds = wallSeconds;
+    r.frames = frames;
+    r.stalled = stalled;
+    r.allies = allies;
+    r.enemies = enemies;
+    r.goldBefore = goldBefore;
+    r.goldAfter = goldBefore;
+    r.result = "timeout";
+    if (gm) {
+        if (gm->BattleOutcome() == GameManager::Outcome::Won) r.result = "win";
+        if (gm->BattleOutcome() == GameManager::Outcome::Lost) r.result = "lose";
+        if (gm->playerData) r.goldAfter = gm->playerData->gold;
+        // The entry played; a win of the campaign has moved the counter on by then.
+        r.mission = r.mode == GameMode::Missions ? options.choice.mission + 1 : gm->CurrentMissionIndex() + 1;
+        const TankController* playerTank = gm->playerController;
+        for (const TankController* t : gm->allTanks) {
+            if (!t || !playerTank || !t->IsDestroy()) continue;
+            (t->team == playerTank->team ? r.alliesDestroyed : r.enemiesDestroyed)++;
+        }
+        r.playerDestroyed = playerTank && playerTank->IsDestroy();
+    }
+    if (const ShotCounter* c = counter.Get()) {
+        r.player = c->player;
+        r.playerSide = c->playerSide;
+        r.enemySide = c->enemySide;
+    }
+    r.stateHash = StateHash();
+    return r;
+}
+
+// ---- output
+
+std::string ResultJson(const SimResult& r) {
+    nlohmann::json j{
+        {"result", r.result},
+        {"mode", ModeName(r.mode)},
+        {"mission", r.mission},
+        {"map", r.map},
+        {"seed", r.seed},
+        {"simSeconds", std::round(r.simSeconds * 100) / 100},
+        {"wallSeconds", std::round(r.wallSeconds * 1000) / 1000},
+        {"frames", r.frames},
+        {"allies", r.allies},
+        {"enemies", r.enemies},
+        {"enemiesDestroyed", r.enemiesDestroyed},
+        {"alliesDestroyed", r.alliesDestroyed},
+        {"playerDestroyed", r.playerDestroyed},
+        {"shotsFired", {{"player", r.player.shots}, {"playerSide", r.playerSide.shots}, {"enemySide", r.enemySide.shots}}},
+        {"hits", {{"player", r.player.hits}, {"playerSide", r.playerSide.hits}, {"enemySide", r.enemySide.hits}}},
+        {"goldBefore", r.goldBefore},
+        {"goldAfter", r.goldAfter},
+        {"stateHash", [&] {
+             std::ostringstream hex;
+             hex << std::hex << std::setw(16) << std::setfill('0') << r.stateHash;
+             return hex.str();
+         }()},
+        {"stalled", r.stalled},
+    };
+    return j.dump();
+}
+
+std::string ResultSummary(const SimResult& r) {
+    std::ostringstream s;
+    s << std::fixed << std::setprecision(1);
+    const char* verdict = r.result == "win" ? "WIN" : r.result == "lose" ? "LOSS" : "TIMEOUT";
+    s << verdict << " on " << r.map << " (" << ModeName(r.mode) << ", mission " << r.mission << ", seed " << r.seed
+      << ") after " << r.simSeconds << " s of battle\n";
+    s << "  enemies destroyed " << r.enemiesDestroyed << "/" << r.enemies << ", allies lost " << r.alliesDestroyed
+      << "/" << r.allies << (r.playerDestroyed ? " (the player's tank among them)" : "") << "\n";
+    s << "  player's side: " << r.playerSide.shots << " shots, " << r.playerSide.hits << " hits (the player "
+      << r.player.shots << " shots, " << r.player.hits << " hits)\n";
+    s << "  enemy side:    " << r.enemySide.shots << " shots, " << r.enemySide.hits << " hits\n";
+    s << "  gold " << r.goldBefore << " -> " << r.goldAfter << "\n";
+    s << "  " << r.frames << " frames in " << std::setprecision(2) << r.wallSeconds << " s of wall time";
+    if (r.wallSeconds > 0) s << " (" << std::setprecision(0) << r.simSeconds / r.wallSeconds << "x real time)";
+    s << "\n";
+    if (r.stalled) s << "  the game froze without a result; the run was cut\n";
+    return s.str();
+}
+
+// ---- command line
+
+SimCommandLine::SimCommandLine(CLI::App& cli) {
+    command = cli.add_subcommand("sim", "Play a headless battle with the player's tank on autopilot");
+    command->add_option("--mode", mode, "missions or battlefield")->capture_default_str();
+    command->add_option("--mission", mission, "Missions mode: the mission to play, numbered from 1");
+    command->add_option("--size", size, "Battlefield mode: One, Two, Three or Four")->capture_default_str();
+    command->add_option("--map", map, "Battlefield mode: the map key (default: one at random)");
+    command->add_option("--side", side, "The player's side: AntiNazy or Nazy")->capture_default_str();
+    command->add_option("--seed", seed, "Random seed; the same seed gives the same battle")->capture_default_str();
+    command->add_option("--data-dir", dataDir,
+                        "Folder of the save file and preferences (default: a fresh temporary folder, "
+                        "so the player's progress is not touched)");
+    command->add_option("--assets", assetDir, "Folder of the game's authored data");
+    command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
+        ->capture_default_str();
+    command->add_flag("--json", json, "Print the result as one JSON object on stdout");
+    command->add_flag("--quiet", quiet, "No progress lines, only errors in the log");
+}
+
+bool SimCommandLine::Parsed() const { return command->parsed(); }
+
+int SimCommandLine::Run() {
+    auto fail = [](const std::string& message) {
+        std::cerr << "armorfall sim: " << message << "\n";
+        return 2;
+    };
+    SimOptions o;
+    if (mode == "missions") {
+        o.choice.mode = GameMode::Missions;
+        if (command->count("--mission") == 0) return fail("--mode missions needs --mission N (from 1)");
+        if (mission < 1) return fail("--mission counts from 1, got " + std::to_string(mission));
+        if (command->count("--size") || command->count("--map"))
+            return fail("--size and --map are for --mode battlefield; a mission has its own map");
+        o.choice.mission = mission - 1;
+    } else if (mode == "battlefield") {
+        o.choice.mode = GameMode::Battlefield;
+        if (command->count("--mission")) return fail("--mission is for --mode missions");
+        static const std::pair<const char*, BattleFieldType> sizes[] = {
+            {"One", BattleFieldType::One}, {"Two", BattleFieldType::Two},
+            {"Three", BattleFieldType::Three}, {"Four", BattleFieldType::Four}};
+        bool known = false;
+        for (const auto& [name, value] : sizes)
+            if (size == name) {
+                o.choice.size = value;
+                known = true;
+            }
+        if (!known) return fail("--size must be One, Two, Three or Four, got '" + size + "'");
+        o.choice.map = map;
+    } else {
+        return fail("--mode must be missions or battlefield, got '" + mode + "'");
+    }
+    if (side == "AntiNazy")
+        o.choice.side = Tank::AllyType::AntiNazy;
+    else if (side == "Nazy")
+        o.choice.side = Tank::AllyType::Nazy;
+    else
+        return fail("--side must be AntiNazy or Nazy, got '" + side + "'");
+    if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return fail("--time-limit must be a number of seconds above 0");
+
+    o.seed = seed;
+    o.timeLimit = timeLimit;
+    o.assetFolder = AssetFolder(assetDir);
+    if (!dataDir.empty()) o.dataFolder = DataFolder(dataDir);
+    if (!quiet) o.progress = &std::cerr;
+    af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
+
+    try {
+        BattleSim sim(o);
+        SimResult r = sim.Run();
+        std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
+    } catch (const std::invalid_argument& e) {
+        return fail(e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "armorfall sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace app

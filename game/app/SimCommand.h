@@ -1,0 +1,151 @@
+#pragma once
+// `armorfall sim`: a headless battle with the player's tank on the autopilot. The real battle
+// scene, spawner, AI and GameManager run through GameRuntime at a fixed frame time, so a seed
+// gives the same battle every time; the battle ends as in the game (the win and loss steps pay
+// and save), or at a limit of simulated time. Used by players' support, the battle sweep, the
+// benchmark and the tests.
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "GameRuntime.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
+
+namespace CLI {
+class App;
+}
+
+class TankController;
+
+namespace app {
+
+struct SimOptions {
+    BattleChoice choice;
+    std::uint64_t seed = 1;
+    // Empty: a fresh temporary folder, removed afterwards, so a sim never touches the player's
+    // progress unless asked to.
+    std::filesystem::path dataFolder;
+    std::filesystem::path assetFolder;
+    double timeLimit = 600;           // simulated seconds of battle
+    std::ostream* progress = nullptr;  // a line every ProgressInterval of battle; null: none
+};
+
+inline constexpr double SimFrameTime = 0.02;
+inline constexpr double ProgressInterval = 10;
+
+struct SideShots {
+    int shots = 0;  // shells that left a barrel
+    int hits = 0;   // shells whose damage reached a tank of the other side
+};
+
+struct SimResult {
+    std::string result;  // "win", "lose" or "timeout"
+    GameMode mode = GameMode::Battlefield;
+    int mission = 0;  // 1-based entry of the mission list the battle used
+    std::string map;
+    std::uint64_t seed = 0;
+    double simSeconds = 0;   // battle time, from the spawn to the end
+    double wallSeconds = 0;
+    std::uint64_t frames = 0;
+    int allies = 0, enemies = 0;  // tanks per side at the start; allies count the player
+    int alliesDestroyed = 0, enemiesDestroyed = 0;
+    bool playerDestroyed = false;
+    SideShots player, playerSide, enemySide;  // playerSide includes the player
+    float goldBefore = 0, goldAfter = 0;
+    std::uint64_t stateHash = 0;
+    bool stalled = false;  // the game stayed frozen with no result; the run was cut
+};
+
+// Counts the shells of a battle by the side that fired them, and the ones whose damage reached
+// a tank of the other side, without the combat code knowing: it looks for new Projectile
+// objects after every frame (a shell fired during a frame cannot have met anything yet) and
+// puts a watcher on each, which compares the struck tank's armour with what it was before.
+class ShotCounter : public af::Component {
+public:
+    SideShots player, playerSide, enemySide;
+
+    // Armour of `tank` before the contacts being delivered; updated as a watcher takes a hit.
+    float ArmourBefore(const TankController& tank) const;
+    void NoteArmour(const TankController& tank);
+    void CountHit(const TankController* shooter);
+
+protected:
+    void OnPhysicsStep() override;
+    void OnAfterFrame() override;
+
+private:
+    SideShots* SideOf(const TankController* shooter);
+    std::unordered_map<const TankController*, float> armour;
+};
+
+// One battle, frame by frame. Throws std::invalid_argument when the choice names nothing
+// playable (the message says what), std::runtime_error when the game's data cannot be read.
+class BattleSim {
+public:
+    explicit BattleSim(SimOptions options);
+    ~BattleSim();
+    BattleSim(const BattleSim&) = delete;
+    BattleSim& operator=(const BattleSim&) = delete;
+
+    // Runs one frame; false once the battle has ended or run past the limit.
+    bool Step();
+    bool Over() const { return over; }
+    // Steps until over; returns the result.
+    SimResult Run();
+    SimResult Result() const;
+    // The physics world's hash combined with every tank's armour, for determinism checks.
+    std::uint64_t StateHash() const;
+    double BattleSeconds() const;
+    GameRuntime& Runtime() { return *runtime; }
+
+private:
+    void OnBattleStarted();
+    void PrintProgress();
+
+    SimOptions options;
+    std::filesystem::path scratchFolder;  // the temporary data folder, when we made it
+    std::unique_ptr<GameRuntime> runtime;
+    std::string map;
+    af::Handle<ShotCounter> counter;
+    bool started = false;
+    bool over = false;
+    bool stalled = false;
+    double battleStart = 0;
+    double nextProgress = ProgressInterval;
+    double frozenSeconds = 0;
+    std::uint64_t frames = 0;
+    float goldBefore = 0;
+    int allies = 0, enemies = 0;
+    double wallSeconds = 0;
+};
+
+std::string ResultJson(const SimResult& result);
+std::string ResultSummary(const SimResult& result);
+
+// The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
+class SimCommandLine {
+public:
+    explicit SimCommandLine(CLI::App& cli);
+    bool Parsed() const;
+    int Run();
+
+private:
+    CLI::App* command = nullptr;
+    std::string mode = "battlefield";
+    int mission = 0;
+    std::string size = "Two";
+    std::string map;
+    std::string side = "AntiNazy";
+    std::uint64_t seed = 1;
+    std::string dataDir;
+    std::string assetDir;
+    double timeLimit = 600;
+    bool json = false;
+    bool quiet = false;
+};
+
+} // namespace app
