@@ -1,0 +1,38 @@
+#pragma once
+// What `armorfall play` was asked for: the battle, the window, and the scripted runs (a fixed
+// number of frames ending in a screenshot) that CI and the screenshots in the docs use.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "game/app/GameRuntime.h"
+
+namespace app {
+
+enum class ShadowChoice { Auto, On, Off };
+
+struct PlayOptions {
+    BattleChoice choice;
+    std::uint64_t seed = 0;  // 0: from the clock
+    std::filesystem::path dataFolder;
+    std::filesystem::path assetFolder;
+
+    int width = 1280;  // window pixels
+    int height = 720;
+    bool fullscreen = false;
+    bool vsync = true;
+    ShadowChoice shadows = ShadowChoice::Auto;
+
+    // Scripted run: 0 plays until the window closes; otherwise this many battle frames are
+    // played at a fixed step and the last one is written to `screenshot` (when set).
+    long frames = 0;
+    std::filesystem::path screenshot;
+    bool autopilot = false;  // the player's tank drives itself (when the build has one)
+    bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
+    bool audio = true;
+};
+
+// The fixed step of a scripted run, in seconds: the same frame number shows the same battle.
+inline constexpr double ScriptedFrameTime = 1.0 / 30.0;
+
+} // namespace app

@@ -1,0 +1,309 @@
+#include "game/app/window/PlaySession.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "game/app/GameRuntime.h"
+#include "game/app/window/BattleDressing.h"
+#include "game/app/window/LoadingScreen.h"
+#include "game/app/window/PlayerControls.h"
+#include "game/app/window/PointerRouter.h"
+#include "game/app/window/StandInMenu.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/GuiManager.h"
+#include "game/combat/TankController.h"
+#include "game/data/PlayerData.h"
+#include "game/data/TextTrim.h"
+#include "game/scenes/BattleScene.h"
+#include "game/scenes/MapData.h"
+#include "platform/ads/AdsService.h"
+#include "platform/ads/HouseAdsProvider.h"
+#include "platform/audio/AudioSystem.h"
+#include "platform/audio/SynthClips.h"
+#include "platform/audio/sdl/SdlAudio.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/input/InputSystem.h"
+#include "platform/input/sdl/SdlInput.h"
+#include "platform/nav/NavMesh.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/ButtonWidget.h"
+#include "platform/ui/UiRoot.h"
+
+#if __has_include("game/app/Autopilot.h")
+#include "game/app/Autopilot.h"
+#define ARMORFALL_PLAY_AUTOPILOT 1
+#endif
+
+namespace app {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A frame that took longer than this (a scene build, a window drag) plays as this long, so the
+// battle does not leap.
+constexpr double LongestFrame = 0.1;
+
+const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
+    static std::string title;
+    title = choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
+    return title.c_str();
+}
+
+} // namespace
+
+PlaySession::PlaySession(const PlayOptions& o) : options(o), hudShown(!o.hideHud) {}
+
+std::unique_ptr<PlaySession> PlaySession::Open(const PlayOptions& options, std::string* error) {
+    std::unique_ptr<PlaySession> session(new PlaySession(options));
+    if (!session->Init(error)) return nullptr;
+    return session;
+}
+
+bool PlaySession::Init(std::string* error) {
+    af::WindowSettings ws;
+    ws.width = options.width;
+    ws.height = options.height;
+    ws.vsync = options.vsync && options.frames == 0;
+    window = af::Window::Open(ws, error);
+    if (!window) return false;
+    if (options.fullscreen && SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
+        af::Log::Warning(std::string("play: no full screen (") + SDL_GetError() + "); staying in a window");
+
+    af::RendererSettings rs;
+    rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
+                 : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
+                                                        : af::ShadowMode::Auto;
+    renderer = af::Renderer::Create(*window, rs, error);
+    if (!renderer) return false;
+    if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
+    PointerRouter::RegisterSprites(*renderer);
+
+    RuntimeOptions ro;
+    ro.dataFolder = options.dataFolder;
+    ro.assetFolder = options.assetFolder;
+    ro.seed = options.seed;
+    ro.fixedFrameTime = options.frames > 0 ? ScriptedFrameTime : 0;
+    try {
+        runtime = std::make_unique<GameRuntime>(ro);
+    } catch (const std::exception& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    af::Engine& engine = runtime->Engine();
+
+    sdlInput = std::make_unique<af::SdlInput>(runtime->Input());
+    sdlInput->SetWindowSize(window->Width(), window->Height());
+    sdlInput->EnableGamepads();
+    router = std::make_unique<PointerRouter>(engine, *sdlInput, runtime->Input());
+    window->SetEventListener([this](const SDL_Event& e) { router->Handle(e, window->Width(), window->Height()); });
+
+    if (options.audio) {
+        audio = af::SdlAudio::Open(runtime->Audio());
+        if (audio && audio->IsOpen()) runtime->Audio().SetOutput(audio.get());
+    }
+    clips = std::make_shared<const af::SynthClips>(af::SynthClips::Make());
+    controls = std::make_unique<PlayerControls>(runtime->Input());
+    controls->autopilot = options.autopilot;
+    controls->onBack = [this] { return Back(); };
+    engine.AddSystem(controls.get());
+
+    RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
+    engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
+    return true;
+}
+
+PlaySession::~PlaySession() {
+    if (runtime) {
+        runtime->Quit();
+        runtime->Audio().SetOutput(nullptr);
+        if (controls) runtime->Engine().RemoveSystem(controls.get());
+    }
+    if (window) window->SetEventListener(nullptr);
+    audio.reset();
+    router.reset();
+    sdlInput.reset();
+    runtime.reset();
+    controls.reset();
+    renderer.reset();
+    window.reset();
+}
+
+void PlaySession::EngageAutopilot() {
+#ifdef ARMORFALL_PLAY_AUTOPILOT
+    GameManager* hub = GameManager::instance;
+    if (!hub || !hub->playerController) return;
+    af::Object& tank = hub->playerController->GetObject();
+    if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
+#endif
+}
+
+bool PlaySession::AutopilotAvailable() {
+#ifdef ARMORFALL_PLAY_AUTOPILOT
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
+
+void PlaySession::OnSceneLoaded() {
+    router->ReleaseAll();
+    GameManager* hub = GameManager::instance;
+    if (!hub) return;  // the menu
+    af::Engine& engine = runtime->Engine();
+    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(clips, &runtime->Audio());
+    if (!hudShown) SetHudShown(false);
+}
+
+// Escape, Start or Back before the battle's own meaning of it: an advertisement card closes
+// (once it may), and on the stand-in menu it quits.
+bool PlaySession::Back() {
+    af::Engine& engine = runtime->Engine();
+    if (auto* ads = engine.GetService<af::AdsService>())
+        if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider()))
+            if (af::Object* card = house->Card()) {
+                for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
+                    if (b->GetObject().Name() == "CloseButton") b->Click();
+                return true;
+            }
+    if (!GameManager::instance && engine.SceneName() == "Menu") {
+        engine.Quit();
+        return true;
+    }
+    return false;
+}
+
+std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    const PlayerData& record = runtime->Record();
+    if (choice.mode == GameMode::Missions) {
+        if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
+        return std::string(TrimText(record.missions[static_cast<size_t>(choice.mission)].mapKey));
+    }
+    const auto& keys = runtime->MapKeys();
+    if (keys.empty()) return {};
+    if (choice.map.empty()) choice.map = keys[static_cast<size_t>(runtime->Engine().random.Range(0, static_cast<int>(keys.size())))];
+    return choice.map;
+}
+
+// The scene builder reads the navigation mesh from the data folder's cache and builds it when
+// the cache is missing or stale; doing that here first puts the slow part under its own step
+// of the loading screen. The scene then finds the cache filled.
+void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
+    try {
+        af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
+        const std::filesystem::path folder = runtime->Engine().app.persistentDataPath / NavCacheFolder;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) return;
+        af::NavLoadReport report;
+        af::NavMesh::Load(af::BuildStaticGeometry(data), af::NavSettings{}, {folder.string(), data.mapKey}, &report);
+        if (note) *note = report.fromCache ? "from the cache" : "built";
+    } catch (const std::exception& e) {
+        // The scene load reports the same fault with its file's name.
+        if (note) *note = e.what();
+    }
+}
+
+bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
+    BattleChoice choice = wanted;
+    const std::string map = ChooseMap(choice);
+    if (map.empty() || !runtime->Engine().HasScene(map)) {
+        if (error) *error = map.empty() ? "there is no such battle" : "there is no map '" + map + "'";
+        return false;
+    }
+    lastChoice = wanted;
+    loadingSteps.clear();
+    {
+        LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
+        auto step = [&](const char* text, float share) {
+            loadingSteps.push_back(text);
+            loading.Show(text, share, renderer.get());
+        };
+        step("Loading map", 0.05f);
+        step("Building navigation", 0.25f);
+        std::string note;
+        WarmNavigation(map, &note);
+        af::Log::Info("play: navigation of '" + map + "' " + note);
+        step("Placing tanks", 0.7f);
+        if (runtime->StartBattle(choice).empty()) {
+            if (error) *error = "the battle on '" + map + "' could not start";
+            return false;
+        }
+        // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        Frame();
+        loading.Show("Placing tanks", 0.9f, nullptr);
+        Frame();
+        step("Ready", 1.0f);
+    }
+    mapKey = map;
+    firstFrame = true;
+    return GameManager::instance != nullptr;
+}
+
+void PlaySession::Frame() {
+    af::Engine& engine = runtime->Engine();
+    const Clock::time_point start = Clock::now();
+    double dt = ScriptedFrameTime;
+    if (options.frames == 0) {
+        dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
+        dt = std::clamp(dt, 0.0, LongestFrame);
+    }
+    firstFrame = false;
+    lastFrame = start;
+
+    renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    engine.Frame(dt);
+    if (options.autopilot) EngageAutopilot();
+    const Clock::time_point simulated = Clock::now();
+    renderer->FrameEnd(engine);
+    const Clock::time_point drawn = Clock::now();
+    cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
+    cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+}
+
+int PlaySession::Run() {
+    af::Engine& engine = runtime->Engine();
+    long played = 0;
+    while (!engine.QuitRequested()) {
+        if (pendingBattle) {
+            BattleChoice next = *pendingBattle;
+            pendingBattle.reset();
+            next.map.clear();
+            std::string why;
+            if (!StartBattle(next, &why)) af::Log::Error("play: " + why);
+            continue;
+        }
+        Frame();
+        if (options.frames > 0 && ++played >= options.frames) break;
+    }
+    if (!options.screenshot.empty()) {
+        std::string why;
+        if (!Screenshot(options.screenshot, &why)) {
+            af::Log::Error("play: no screenshot: " + why);
+            return 1;
+        }
+    }
+    return 0;
+}
+
+bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* error) const {
+    return renderer->Screenshot(path, error);
+}
+
+af::UiRoot* PlaySession::HudCanvas() const {
+    GameManager* hub = GameManager::instance;
+    if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
+    return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
+}
+
+void PlaySession::SetHudShown(bool shown) {
+    hudShown = shown;
+    if (af::UiRoot* hud = HudCanvas()) hud->SetEnabled(shown);
+}
+
+} // namespace app

@@ -1,0 +1,101 @@
+#pragma once
+// The game in a window: the shared runtime with a window, the renderer, SDL's keyboard, mouse,
+// touch and gamepads, the sound device, and what a battle needs to be seen and heard. Opens
+// straight into a battle (there is no menu yet) behind a loading screen. `armorfall play`, the
+// screenshot test and the frame benchmark all run through it.
+//
+// A frame: pump the window's events (pointer presses go to the canvases first, the rest to the
+// input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
+// destructions and scene switch, the mixer), then draw. The two halves are timed apart.
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "game/app/window/PlayOptions.h"
+
+namespace af {
+class Renderer;
+class SdlAudio;
+class SdlInput;
+class UiRoot;
+class Window;
+struct SynthClips;
+}
+
+namespace app {
+
+class GameRuntime;
+class PlayerControls;
+class PointerRouter;
+
+struct FrameCost {
+    double simulationSeconds = 0;  // the engine's frame: input, physics, AI, HUD logic, audio mix
+    double drawingSeconds = 0;     // the renderer: scene, particles, canvases, the copy to the window
+};
+
+class PlaySession {
+public:
+    // Null, with a reason fit for the player, when there is no window or GL context to be had or
+    // the game's data cannot be read.
+    static std::unique_ptr<PlaySession> Open(const PlayOptions& options, std::string* error);
+    ~PlaySession();
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+
+    // Puts the battle together behind the loading screen and plays its first frames. False
+    // (and the reason) when the choice names nothing playable.
+    bool StartBattle(const BattleChoice& choice, std::string* error);
+    // One frame: the scripted step in a scripted run, else the wall clock (capped).
+    void Frame();
+    // Plays until the window closes (or the scripted frames are done, writing the screenshot).
+    // Returns the process's exit code.
+    int Run();
+
+    bool Screenshot(const std::filesystem::path& path, std::string* error) const;
+    // Shows or hides the battle HUD's canvas (its logic runs on either way).
+    void SetHudShown(bool shown);
+    af::UiRoot* HudCanvas() const;
+
+    GameRuntime& Runtime() { return *runtime; }
+    af::Renderer& Renderer() { return *renderer; }
+    af::Window& Window() { return *window; }
+    const FrameCost& LastFrameCost() const { return cost; }
+    const std::string& MapKey() const { return mapKey; }
+    bool AudioOpen() const;
+    // Whether this build has the autopilot that --autopilot puts on the player's tank.
+    static bool AutopilotAvailable();
+    // The loading steps shown for the last battle, in order (for tests).
+    const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
+
+private:
+    explicit PlaySession(const PlayOptions& options);
+    bool Init(std::string* error);
+    void OnSceneLoaded();
+    std::string ChooseMap(BattleChoice& choice);
+    void WarmNavigation(const std::string& map, std::string* note);
+    bool Back();
+    void EngageAutopilot();
+
+    PlayOptions options;
+    std::unique_ptr<af::Window> window;
+    std::unique_ptr<af::Renderer> renderer;
+    std::shared_ptr<const af::SynthClips> clips;
+    std::unique_ptr<PlayerControls> controls;
+    std::unique_ptr<GameRuntime> runtime;
+    std::unique_ptr<af::SdlInput> sdlInput;
+    std::unique_ptr<PointerRouter> router;
+    std::unique_ptr<af::SdlAudio> audio;
+    std::optional<BattleChoice> pendingBattle;
+    BattleChoice lastChoice;
+    std::string mapKey;
+    std::vector<std::string> loadingSteps;
+    FrameCost cost;
+    std::chrono::steady_clock::time_point lastFrame;
+    bool firstFrame = true;
+    bool hudShown = true;
+};
+
+} // namespace app

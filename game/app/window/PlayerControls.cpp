@@ -1,0 +1,77 @@
+#include "game/app/window/PlayerControls.h"
+
+#include "game/app/window/DriveCommand.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/GuiManager.h"
+#include "game/battle/PopupPanel.h"
+#include "platform/engine/Object.h"
+#include "platform/input/InputSystem.h"
+#include "platform/ui/ButtonWidget.h"
+
+namespace app {
+namespace {
+
+bool Shown(const af::Component* c) { return c && c->GetObject().IsActive(); }
+
+void Tap(af::ButtonWidget* button) {
+    if (button) button->Click();
+}
+
+} // namespace
+
+void PlayerControls::FrameStart(af::Engine& engine) {
+    af::DriveActions& actions = input.Actions();
+    GameManager* hub = GameManager::instance;
+    const bool frozen = engine.time.timeScale == 0;
+
+    // The mouse points at popup buttons while the battle is frozen; it must not swing the turret.
+    af::DriveInputSettings settings = actions.Settings();
+    if (settings.mouseTurnsTurret == frozen) {
+        settings.mouseTurnsTurret = !frozen;
+        actions.SetSettings(settings);
+    }
+
+    if (actions.WasPressed(af::DriveButton::Pause)) Back(engine);
+    if (!hub) return;
+
+    if (!autopilot) {
+        DriveCommand command;
+        if (!frozen) {
+            command.gas = actions.Gas();
+            command.steering = actions.Steering();
+            command.turret = actions.TurretTurn();
+            command.elevation = actions.GunElevation();
+            command.fire = actions.IsHeld(af::DriveButton::Fire);
+        }
+        WriteToKit(engine, command);
+    }
+    if (frozen) return;
+
+    // Both ammunition buttons switch to the other shell; a key asks for its own, so it taps only
+    // when that shell is not the one selected.
+    if (actions.WasPressed(af::DriveButton::Ammunition1) && hub->simpleAmmoSelected &&
+        !hub->simpleAmmoSelected->IsActiveSelf())
+        Tap(hub->simpleAmmoButton);
+    if (actions.WasPressed(af::DriveButton::Ammunition2) && hub->additionalAmmoSelected &&
+        !hub->additionalAmmoSelected->IsActiveSelf())
+        Tap(hub->additionalAmmoButton);
+    if (actions.WasPressed(af::DriveButton::Repair)) Tap(hub->repairButton);
+}
+
+void PlayerControls::Back(af::Engine& engine) {
+    if (onBack && onBack()) return;
+    GameManager* hub = GameManager::instance;
+    GuiManager* gui = hub ? hub->guiManager : nullptr;
+    if (!gui) return;
+    if (Shown(gui->pausePopup)) {
+        Tap(gui->resumeButtonPause);
+    } else if (Shown(gui->winPopup)) {
+        Tap(gui->menuButton);
+    } else if (Shown(gui->losePopup)) {
+        Tap(gui->menuButtonLose);
+    } else if (engine.time.timeScale != 0) {
+        Tap(gui->pauseButton);
+    }
+}
+
+} // namespace app

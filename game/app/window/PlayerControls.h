@@ -1,0 +1,36 @@
+#pragma once
+// The player's devices at work in a battle. An engine system that runs at frame start, after
+// the input system has applied the frame's device events: it writes the drive actions (keys,
+// mouse, gamepad, the on-screen sticks) into the kit's driving controls and turns the action
+// buttons into taps on the HUD's own buttons (ammunition, repair, pause), so a key does exactly
+// what the button does. Escape / Start / Back is "back": it closes what is open first.
+#include <functional>
+
+#include "platform/engine/Engine.h"
+
+namespace af {
+class InputSystem;
+}
+
+namespace app {
+
+class PlayerControls : public af::EngineSystem {
+public:
+    explicit PlayerControls(af::InputSystem& input) : input(input) {}
+
+    // True while the player's tank drives itself: the devices leave the driving alone (the
+    // buttons still work).
+    bool autopilot = false;
+    // Asked first on "back"; returns true when it took it (an advertisement card closed, the
+    // stand-in menu quit).
+    std::function<bool()> onBack;
+
+    void FrameStart(af::Engine& engine) override;
+
+private:
+    void Back(af::Engine& engine);
+
+    af::InputSystem& input;
+};
+
+} // namespace app
