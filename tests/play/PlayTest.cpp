@@ -1,0 +1,317 @@
+// The game in a window, drawn offscreen (no display needed): a real battle through the whole
+// front end, its pixels looked at, and the devices' way into the battle checked end to end.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+
+#include "game/app/GameRuntime.h"
+#include "game/app/window/BattleDressing.h"
+#include "game/app/window/LoadingScreen.h"
+#include "game/app/window/PlaySession.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
+#include "game/battle/PopupPanel.h"
+#include "game/combat/ArmorIndicator.h"
+#include "game/combat/TankController.h"
+#include "platform/engine/Engine.h"
+#include "platform/input/InputSystem.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Window.h"
+#include "platform/ui/ButtonWidget.h"
+#include "platform/ui/UiRoot.h"
+#include "platform/ui/WidgetRect.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Rgb {
+    int r, g, b;
+};
+
+class Pixels {
+public:
+    explicit Pixels(const af::Renderer& renderer) { data = renderer.ReadPixels(width, height); }
+    Rgb At(int x, int y) const {
+        const auto* p = &data[(static_cast<size_t>(y) * width + x) * 4];
+        return {p[0], p[1], p[2]};
+    }
+    // Mean colour of a box, clipped to the frame.
+    Rgb Mean(af::UiBox box) const {
+        long sum[3] = {0, 0, 0}, n = 0;
+        ForEach(box, [&](int x, int y) {
+            Rgb c = At(x, y);
+            sum[0] += c.r, sum[1] += c.g, sum[2] += c.b, ++n;
+        });
+        if (n == 0) return {0, 0, 0};
+        return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
+    }
+    // Mean per-pixel difference to another frame inside a box (0..765).
+    double Difference(const Pixels& other, af::UiBox box) const {
+        double sum = 0;
+        long n = 0;
+        ForEach(box, [&](int x, int y) {
+            Rgb a = At(x, y), b = other.At(x, y);
+            sum += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+            ++n;
+        });
+        return n ? sum / static_cast<double>(n) : 0;
+    }
+    template <typename F>
+    void ForEach(af::UiBox box, F f) const {
+        const int x0 = std::max(0, static_cast<int>(box.x)), y0 = std::max(0, static_cast<int>(box.y));
+        const int x1 = std::min(width, static_cast<int>(box.Right())), y1 = std::min(height, static_cast<int>(box.Bottom()));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) f(x, y);
+    }
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> data;
+};
+
+class PlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);  // a display of the user's only on request
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        folder = fs::temp_directory_path() /
+                 ("af-play-test-" + std::to_string(::getpid()) + "-" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        options.dataFolder = folder;
+        options.assetFolder = ARMORFALL_TEST_ASSETS;
+        options.seed = 11;
+        options.width = 640;
+        options.height = 360;
+        options.vsync = false;
+        options.audio = false;
+        options.shadows = app::ShadowChoice::Off;
+        options.frames = 1;  // scripted: a fixed step, so a frame number is a moment of the battle
+        options.choice.mode = GameMode::Battlefield;
+        options.choice.size = BattleFieldType::One;
+        options.choice.map = "Steppe";
+        std::string error;
+        session = app::PlaySession::Open(options, &error);
+        if (!session) GTEST_SKIP() << "no window with a GL context here (" << error << ")";
+    }
+    void TearDown() override {
+        session.reset();
+        fs::remove_all(folder);
+    }
+    void StartBattle() {
+        std::string error;
+        ASSERT_TRUE(session->StartBattle(options.choice, &error)) << error;
+        ASSERT_NE(GameManager::instance, nullptr);
+    }
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) session->Frame();
+    }
+    af::Engine& Engine() { return session->Runtime().Engine(); }
+    void Queue(const af::InputEvent& e) { session->Runtime().Input().Queue(e); }
+    void Tap(af::Key key) {
+        Queue(af::InputEvent::KeyDown(key));
+        Frames(1);
+        Queue(af::InputEvent::KeyUp(key));
+        Frames(1);
+    }
+    // A real SDL mouse click at a window point, through the window's event queue.
+    static void PushClick(float x, float y, Uint8 button = SDL_BUTTON_LEFT, bool up = true) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = button;
+        e.button.state = SDL_PRESSED;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+        SDL_PushEvent(&e);
+        if (!up) return;
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+    static af::UiBox RectOf(const af::Object& o) { return af::EnsureWidgetRect(const_cast<af::Object&>(o)).ScreenRect(); }
+    static af::UiBox Centre(af::UiBox b, float share) {
+        return {b.x + b.w * (1 - share) / 2, b.y + b.h * (1 - share) / 2, b.w * share, b.h * share};
+    }
+
+    fs::path folder;
+    app::PlayOptions options;
+    std::unique_ptr<app::PlaySession> session;
+};
+
+TEST_F(PlayTest, TheLoadingScreenShowsItsStepsAndFillsItsBar) {
+    auto loading = std::make_unique<app::LoadingScreen>(Engine(), "Steppe");
+    loading->Show("Building navigation", 0.5f, &session->Renderer());
+    Pixels frame(session->Renderer());
+    loading.reset();
+    ASSERT_EQ(frame.width, 640);
+    // The bar is 640 x 26 canvas units in the middle, 40 below the centre, on a 720-unit-high
+    // canvas: half of 640 pixels high here.
+    const float s = 360.0f / 720.0f, cx = 320, cy = 180 + 40 * s;
+    const Rgb filled = frame.Mean({cx - 250 * s, cy - 5 * s, 60 * s, 10 * s});
+    const Rgb empty = frame.Mean({cx + 190 * s, cy - 5 * s, 60 * s, 10 * s});
+    EXPECT_GT(filled.r, 180) << "the filled half is the accent colour";
+    EXPECT_GT(filled.g, 130);
+    EXPECT_LT(empty.r + empty.g + empty.b, 60) << "the unfilled half is dark";
+
+    StartBattle();
+    EXPECT_EQ(session->LoadingSteps(),
+              (std::vector<std::string>{"Loading map", "Building navigation", "Placing tanks", "Ready"}));
+    Frames(1);
+    EXPECT_EQ(Engine().Find("LoadingScreen"), nullptr) << "the loading screen is gone once the battle runs";
+}
+
+TEST_F(PlayTest, ABattleFrameHasSkyGroundAndTheHud) {
+    StartBattle();
+    Frames(20);  // "FIGHT!" is on the message line for its first seconds
+    GameManager& hub = *GameManager::instance;
+    ASSERT_EQ(hub.allTanks.size(), 4u);
+    ASSERT_TRUE(hub.popupInfo->GetObject().IsActive());
+
+    const std::string png = (folder / "battle.png").string();
+    std::string error;
+    ASSERT_TRUE(session->Screenshot(png, &error)) << error;
+    EXPECT_GT(fs::file_size(png), 10000u);
+
+    Pixels withHud(session->Renderer());
+    std::set<int> colours;
+    withHud.ForEach({0, 0, 640, 360}, [&](int x, int y) {
+        Rgb c = withHud.At(x, y);
+        colours.insert((c.r >> 3) << 10 | (c.g >> 3) << 5 | (c.b >> 3));
+    });
+    EXPECT_GT(colours.size(), 200u) << "the frame is nearly uniform";
+    // Sky above the horizon between the HUD's columns, ground along the bottom left, clear of the
+    // buttons on the right.
+    const Rgb sky = withHud.Mean({230, 60, 180, 30});
+    const Rgb ground = withHud.Mean({0, 330, 200, 30});
+    EXPECT_GT(sky.b, sky.g) << "the sky is blue";
+    EXPECT_GT(ground.g, ground.b) << "the ground is green";
+    EXPECT_GT(std::abs(sky.r - ground.r) + std::abs(sky.g - ground.g) + std::abs(sky.b - ground.b), 60);
+
+    // The same moment drawn again without the HUD's canvas: its widgets' rectangles change, a
+    // patch of ground away from them does not (beyond the rain).
+    const af::UiBox bar = RectOf(*hub.leftTeamContainer->Children().front());
+    const af::UiBox message = RectOf(hub.popupInfo->GetObject());
+    const af::UiBox pause = RectOf(hub.guiManager->pauseButton->GetObject());
+    ASSERT_GT(bar.w * bar.h, 50.0f);
+    session->SetHudShown(false);
+    session->Renderer().FrameEnd(Engine());
+    Pixels withoutHud(session->Renderer());
+    session->SetHudShown(true);
+
+    EXPECT_GT(withHud.Difference(withoutHud, bar), 60.0) << "the first health bar is drawn";
+    EXPECT_GT(withHud.Difference(withoutHud, pause), 60.0) << "the pause button is drawn";
+    // The message is a line of text: only its letters differ.
+    EXPECT_GT(withHud.Difference(withoutHud, Centre(message, 0.5f)), 8.0) << "the message line is drawn";
+    EXPECT_LT(withHud.Difference(withoutHud, {0, 250, 150, 60}), 8.0) << "open ground is not the HUD";
+}
+
+TEST_F(PlayTest, EveryOtherTankCarriesAnArmourBarThatShowsItsArmour) {
+    options.choice.size = BattleFieldType::Two;  // allies beside and ahead of the player
+    StartBattle();
+    Frames(45);
+    GameManager& hub = *GameManager::instance;
+    auto bars = Engine().FindAll<ArmorIndicator>();
+    ASSERT_EQ(bars.size(), hub.allTanks.size() - 1) << "one per tank but the player's";
+    for (ArmorIndicator* bar : bars) {
+        auto* tank = bar->GetObject().GetComponentInParent<TankController>();
+        ASSERT_NE(tank, nullptr);
+        EXPECT_NE(tank, hub.playerController);
+        EXPECT_EQ(bar->MaxValue(), tank->_baseArmor);
+        EXPECT_EQ(bar->Value(), tank->CurrentArmor());
+    }
+    // A hit shows on the bar in the next frame.
+    ArmorIndicator* bar = bars.front();
+    auto* tank = bar->GetObject().GetComponentInParent<TankController>();
+    tank->TakeDamage(tank->_baseArmor / 4);
+    Frames(1);
+    EXPECT_FLOAT_EQ(bar->Value(), tank->CurrentArmor());
+    EXPECT_LT(bar->Value(), bar->MaxValue());
+
+    // And it is drawn: where an ally's bar stands on the screen, hiding the bars changes pixels.
+    af::WorldToClip toClip = session->Renderer().CameraProjection();
+    int drawn = 0;
+    Pixels with(session->Renderer());
+    std::vector<af::UiRoot*> canvases;
+    for (ArmorIndicator* b : bars) canvases.push_back(b->GetObject().GetComponent<af::UiRoot>());
+    for (af::UiRoot* c : canvases) c->SetEnabled(false);
+    session->Renderer().FrameEnd(Engine());
+    Pixels without(session->Renderer());
+    for (af::UiRoot* c : canvases) c->SetEnabled(true);
+    for (af::UiRoot* c : canvases) {
+        af::ScreenPoint p = af::ProjectToScreen(c->GetObject().Position(), toClip, 640, 360);
+        if (!p.inFront || p.x < 2 || p.y < 2 || p.x > 637 || p.y > 357) continue;
+        if (with.Difference(without, {p.x - 2, p.y - 1, 4, 2}) > 40) ++drawn;
+    }
+    EXPECT_GE(drawn, 1) << "no armour bar in view was drawn";
+}
+
+TEST_F(PlayTest, KeysDriveTheTankAndPressTheHudsButtons) {
+    StartBattle();
+    Frames(3);
+    GameManager& hub = *GameManager::instance;
+    af::Object& tank = hub.playerController->GetObject();
+    const af::Vec3 start = tank.Position();
+    const af::Vec3 forward = tank.Forward();
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(60);  // two seconds at the scripted step
+    Queue(af::InputEvent::KeyUp(af::Key::W));
+    const af::Vec3 moved = tank.Position() - start;
+    EXPECT_GT(moved.x * forward.x + moved.z * forward.z, 2.0f) << "W drives forward";
+
+    // Each ammunition key asks for its own shell; the HUD's buttons both switch to the other.
+    ASSERT_TRUE(hub.simpleAmmoSelected->IsActiveSelf());
+    Tap(af::Key::Num2);
+    EXPECT_TRUE(hub.additionalAmmoSelected->IsActiveSelf());
+    Tap(af::Key::Num2);
+    EXPECT_TRUE(hub.additionalAmmoSelected->IsActiveSelf()) << "a second 2 keeps the special shell";
+    Tap(af::Key::Num1);
+    EXPECT_TRUE(hub.simpleAmmoSelected->IsActiveSelf());
+    EXPECT_FALSE(hub.additionalAmmoSelected->IsActiveSelf());
+
+    // Escape pauses, and closes the pause popup again.
+    Tap(af::Key::Escape);
+    EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive());
+    EXPECT_EQ(Engine().time.timeScale, 0.0f);
+    Tap(af::Key::Escape);
+    EXPECT_FALSE(hub.guiManager->pausePopup->GetObject().IsActive());
+    EXPECT_EQ(Engine().time.timeScale, 1.0f);
+}
+
+TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
+    StartBattle();
+    Frames(3);
+    GameManager& hub = *GameManager::instance;
+    const af::UiBox pause = RectOf(hub.guiManager->pauseButton->GetObject());
+    ASSERT_GT(pause.w, 0.0f);
+
+    // A press on open ground is the gun's: fire is held while the button is down.
+    PushClick(100, 300, SDL_BUTTON_LEFT, false);
+    Frames(2);
+    EXPECT_TRUE(session->Runtime().Input().Actions().IsHeld(af::DriveButton::Fire));
+    SDL_Event up{};
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.button = SDL_BUTTON_LEFT;
+    up.button.x = 100;
+    up.button.y = 300;
+    SDL_PushEvent(&up);
+    Frames(2);
+    EXPECT_FALSE(session->Runtime().Input().Actions().IsHeld(af::DriveButton::Fire));
+
+    // A press on the pause button is the button's alone.
+    PushClick(pause.x + pause.w / 2, pause.y + pause.h / 2, SDL_BUTTON_LEFT, false);
+    Frames(2);
+    EXPECT_FALSE(session->Runtime().Input().Actions().IsHeld(af::DriveButton::Fire)) << "the HUD's press fired the gun";
+    up.button.x = static_cast<Sint32>(pause.x + pause.w / 2);
+    up.button.y = static_cast<Sint32>(pause.y + pause.h / 2);
+    SDL_PushEvent(&up);
+    Frames(1);
+    EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive()) << "the click paused the battle";
+}
+
+} // namespace
