@@ -1,5 +1,6 @@
 #include "SimCommand.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
+#include "game/scenes/BattleScene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -82,6 +84,28 @@ std::filesystem::path MakeScratchFolder() {
     return pattern;
 }
 
+// The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
+// lets runs share them without the scene knowing. Cache files are written under a temporary name
+// and renamed, so runs in parallel never read a half-written mesh.
+void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem::path& shared) {
+    namespace fs = std::filesystem;
+    const fs::path target = fs::absolute(shared);
+    std::error_code ec;
+    fs::create_directories(target, ec);
+    if (!fs::is_directory(target)) throw std::invalid_argument("cannot use the navigation cache folder " + target.string());
+    fs::create_directories(dataFolder, ec);
+    const fs::path link = dataFolder / NavCacheFolder;
+    if (fs::is_symlink(link)) {
+        if (fs::equivalent(link, target, ec)) return;
+        throw std::invalid_argument(link.string() + " already links to another navigation cache");
+    }
+    if (fs::exists(link))
+        throw std::invalid_argument("the data folder keeps a navigation cache of its own (" + link.string() +
+                                    "); --nav-cache needs a data folder without one");
+    fs::create_directory_symlink(target, link, ec);
+    if (ec) throw std::invalid_argument("cannot link " + link.string() + " to " + target.string() + ": " + ec.message());
+}
+
 const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
 
 } // namespace
@@ -134,6 +158,7 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
         options.dataFolder = scratchFolder;
     }
     try {
+        if (!options.navCacheFolder.empty()) LinkNavCache(options.dataFolder, options.navCacheFolder);
         runtime = std::make_unique<GameRuntime>(RuntimeOptions{.dataFolder = options.dataFolder,
                                                                .assetFolder = options.assetFolder,
                                                                .seed = options.seed,
@@ -236,7 +261,9 @@ bool BattleSim::Step() {
             PrintProgress();
         }
     }
-    wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    wallSeconds += spent;
+    if (started) battleWallSeconds += spent;
     return !over;
 }
 
@@ -276,6 +303,7 @@ SimResult BattleSim::Result() const {
     r.seed = options.seed;
     r.simSeconds = BattleSeconds();
     r.wallSeconds = wallSeconds;
+    r.battleWallSeconds = battleWallSeconds;
     r.frames = frames;
     r.stalled = stalled;
     r.allies = allies;
@@ -316,6 +344,7 @@ std::string ResultJson(const SimResult& r) {
         {"seed", r.seed},
         {"simSeconds", std::round(r.simSeconds * 100) / 100},
         {"wallSeconds", std::round(r.wallSeconds * 1000) / 1000},
+        {"battleWallSeconds", std::round(r.battleWallSeconds * 1000) / 1000},
         {"frames", r.frames},
         {"allies", r.allies},
         {"enemies", r.enemies},
@@ -349,7 +378,8 @@ std::string ResultSummary(const SimResult& r) {
     s << "  enemy side:    " << r.enemySide.shots << " shots, " << r.enemySide.hits << " hits\n";
     s << "  gold " << r.goldBefore << " -> " << r.goldAfter << "\n";
     s << "  " << r.frames << " frames in " << std::setprecision(2) << r.wallSeconds << " s of wall time";
-    if (r.wallSeconds > 0) s << " (" << std::setprecision(0) << r.simSeconds / r.wallSeconds << "x real time)";
+    if (r.battleWallSeconds > 0)
+        s << " (the battle " << std::setprecision(1) << r.simSeconds / r.battleWallSeconds << "x real time)";
     s << "\n";
     if (r.stalled) s << "  the game froze without a result; the run was cut\n";
     return s.str();
@@ -364,10 +394,24 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_option("--size", size, "Battlefield mode: One, Two, Three or Four")->capture_default_str();
     command->add_option("--map", map, "Battlefield mode: the map key (default: one at random)");
     command->add_option("--side", side, "The player's side: AntiNazy or Nazy")->capture_default_str();
-    command->add_option("--seed", seed, "Random seed; the same seed gives the same battle")->capture_default_str();
+    command->add_option("--seed", seed, "Random seed; the same seed gives the same battle")
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                // An unsigned option would take "-1" as the largest seed.
+                std::uint64_t value = 0;
+                const char* end = text.data() + text.size();
+                const auto [stop, error] = std::from_chars(text.data(), end, value);
+                const bool whole = !text.empty() && text[0] != '-' && error == std::errc{} && stop == end;
+                return whole ? "" : "must be a whole number from 0 to 18446744073709551615, got '" + text + "'";
+            },
+            "", "SEED"))
+        ->capture_default_str();
     command->add_option("--data-dir", dataDir,
                         "Folder of the save file and preferences (default: a fresh temporary folder, "
                         "so the player's progress is not touched)");
+    command->add_option("--nav-cache", navCacheDir,
+                        "Folder of the navigation meshes, shared by runs with data folders of their own "
+                        "(default: the data folder's own)");
     command->add_option("--assets", assetDir, "Folder of the game's authored data");
     command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
         ->capture_default_str();
@@ -419,6 +463,7 @@ int SimCommandLine::Run() {
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
     if (!dataDir.empty()) o.dataFolder = DataFolder(dataDir);
+    o.navCacheFolder = navCacheDir;
     if (!quiet) o.progress = &std::cerr;
     af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
 

@@ -29,6 +29,9 @@ struct SimOptions {
     // Empty: a fresh temporary folder, removed afterwards, so a sim never touches the player's
     // progress unless asked to.
     std::filesystem::path dataFolder;
+    // Non-empty: the navigation meshes are read from and written to this folder instead of the
+    // data folder's own, so runs with data folders of their own build each map's mesh once.
+    std::filesystem::path navCacheFolder;
     std::filesystem::path assetFolder;
     double timeLimit = 600;           // simulated seconds of battle
     std::ostream* progress = nullptr;  // a line every ProgressInterval of battle; null: none
@@ -49,7 +52,8 @@ struct SimResult {
     std::string map;
     std::uint64_t seed = 0;
     double simSeconds = 0;   // battle time, from the spawn to the end
-    double wallSeconds = 0;
+    double wallSeconds = 0;        // the whole run, the map's loading included
+    double battleWallSeconds = 0;  // from the spawn to the end: the cost of simSeconds
     std::uint64_t frames = 0;
     int allies = 0, enemies = 0;  // tanks per side at the start; allies count the player
     int alliesDestroyed = 0, enemiesDestroyed = 0;
@@ -121,6 +125,7 @@ private:
     float goldBefore = 0;
     int allies = 0, enemies = 0;
     double wallSeconds = 0;
+    double battleWallSeconds = 0;
 };
 
 std::string ResultJson(const SimResult& result);
@@ -142,6 +147,7 @@ private:
     std::string side = "AntiNazy";
     std::uint64_t seed = 1;
     std::string dataDir;
+    std::string navCacheDir;
     std::string assetDir;
     double timeLimit = 600;
     bool json = false;
