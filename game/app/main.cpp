@@ -7,7 +7,6 @@
 
 #include "AppPaths.h"
 #include "PlayCommand.h"
-#include "PlayCommand.h"
 #include "ProfileCommand.h"
 #include "SimCommand.h"
 #include "platform/engine/App.h"
@@ -35,8 +34,6 @@ int main(int argc, char** argv) {
 
     app::PlayCommandLine play(cli);
 
-    app::PlayCommandLine play(cli);
-
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -47,8 +44,6 @@ int main(int argc, char** argv) {
     if (clear->parsed()) return app::ProfileClear(app::DataFolder(dataDir), app::AssetFolder(assetDir));
 
     if (sim.Parsed()) return sim.Run();
-
-    if (play.Parsed()) return play.Run();
 
     if (play.Parsed()) return play.Run();
 
