@@ -1,0 +1,168 @@
+// Cost of a frame of the windowed game: a real 8-against-8 battle (16 tanks, the AI driving and
+// fighting, the player's tank on the autopilot when the build has one) drawn at 1280x720 through
+// the whole front end, with a camera behind the player's side that keeps every living tank in
+// the picture.
+// One iteration is one frame at the scripted step (1/30 s of battle). Counters: frames per
+// second, and each frame split into simulation (input, physics, AI, HUD logic, audio mix) and
+// drawing (scene, particles, canvases, the copy to the window), in milliseconds, with the tanks
+// that stood in view. Runs offscreen (SDL_VIDEODRIVER=offscreen) unless a display is asked for;
+// skips when no GL context can be had. ARMORFALL_FRAME_BENCH_SHOT=FILE.png keeps the last frame.
+#ifdef ARMORFALL_HAS_PLAY
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "game/app/GameRuntime.h"
+#include "game/app/window/PlaySession.h"
+#include "game/battle/GameManager.h"
+#include "game/combat/TankController.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
+#include "platform/render/Renderer.h"
+#include "platform/ui/WorldProjection.h"
+#include "platform/vehicle/FollowCamera.h"
+#include "platform/visual/CameraView.h"
+
+namespace {
+
+constexpr int Width = 1280, Height = 720;
+
+// The view of a battle as the player has it, widened until every living tank is in it: behind
+// the player's side and above it, looking over it towards the enemy. It starts 20 m behind the
+// allies' middle and backs off until all tanks fit the field of view.
+class Overview : public af::Component {
+protected:
+    void OnAfterFrame() override {
+        GameManager* hub = GameManager::instance;
+        auto* view = GetObject().GetComponent<af::CameraView>();
+        if (!hub || !view || !hub->playerController) return;
+        const Tank::AllyType side = hub->playerController->team;
+        af::Vec3 own, other;
+        int owns = 0, others = 0;
+        std::vector<af::Vec3> living;
+        for (TankController* t : hub->allTanks) {
+            if (!t || t->IsDestroy()) continue;
+            const af::Vec3 p = t->GetObject().Position();
+            living.push_back(p);
+            if (t->team == side) own = own + p, ++owns;
+            else other = other + p, ++others;
+        }
+        if (owns == 0 || others == 0) return;
+        own = own * (1.0f / static_cast<float>(owns));
+        other = other * (1.0f / static_cast<float>(others));
+        af::Vec3 ahead = other - own;
+        ahead.y = 0;
+        if (ahead.Length() < 1) return;
+        ahead = ahead * (1.0f / ahead.Length());
+        const float tanHalfV = std::tan(view->fieldOfView * af::DegToRad / 2) * 0.9f;
+        const float tanHalfH = tanHalfV * static_cast<float>(Width) / static_cast<float>(Height);
+        for (float back = 20; back < 600; back *= 1.2f) {
+            GetObject().SetPosition(own - ahead * back + af::Vec3{0, 6 + back * 0.35f, 0});
+            GetObject().LookAt((own + other) * 0.5f);
+            bool all = true;
+            for (const af::Vec3& p : living) {
+                const af::Vec3 local = GetObject().InverseTransformPoint(p);
+                if (local.z <= 1 || std::fabs(local.x) > local.z * tanHalfH || std::fabs(local.y) > local.z * tanHalfV) {
+                    all = false;
+                    break;
+                }
+            }
+            if (all) break;
+        }
+    }
+};
+
+int TanksInView(app::PlaySession& session) {
+    GameManager* hub = GameManager::instance;
+    if (!hub) return 0;
+    af::WorldToClip toClip = session.Renderer().CameraProjection();
+    int seen = 0;
+    for (TankController* t : hub->allTanks) {
+        if (!t || t->IsDestroy()) continue;
+        af::ScreenPoint p = af::ProjectToScreen(t->GetObject().Position(), toClip, Width, Height);
+        if (p.inFront && p.x >= 0 && p.x < Width && p.y >= 0 && p.y < Height) ++seen;
+    }
+    return seen;
+}
+
+void BM_PlayFrame16Tanks(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    af::Log::SetMinimumLevel(af::LogLevel::Warning);
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("af-frame-bench-" + std::to_string(::getpid()));
+    app::PlayOptions o;
+    o.dataFolder = folder;
+    o.assetFolder = ARMORFALL_ASSET_DIR;
+    o.seed = 5;
+    o.width = Width;
+    o.height = Height;
+    o.vsync = false;
+    o.frames = 1;  // the scripted step
+    o.audio = true;
+    o.shadows = state.range(0) ? app::ShadowChoice::On : app::ShadowChoice::Off;
+    o.hideHud = state.range(1) == 0;
+    o.autopilot = app::PlaySession::AutopilotAvailable();
+    o.choice.mode = GameMode::Battlefield;
+    o.choice.size = BattleFieldType::Three;
+    o.choice.map = "Steppe";
+    std::string error;
+    auto session = app::PlaySession::Open(o, &error);
+    if (!session || !session->StartBattle(o.choice, &error)) {
+        state.SkipWithError(("no battle in a window here: " + error).c_str());
+        return;
+    }
+    if (GameManager* hub = GameManager::instance) {
+        if (hub->mainCamera) {
+            hub->mainCamera->SetEnabled(false);
+            hub->mainCamera->GetObject().AddComponent<Overview>();
+        }
+    }
+    for (int i = 0; i < 10; ++i) session->Frame();  // first frames: caches, shader variants
+
+    double simulation = 0, drawing = 0;
+    long inView = 0, minInView = 1 << 30;
+    for (auto _ : state) {
+        session->Frame();
+        simulation += session->LastFrameCost().simulationSeconds;
+        drawing += session->LastFrameCost().drawingSeconds;
+        const int seen = TanksInView(*session);
+        inView += seen;
+        minInView = std::min<long>(minInView, seen);
+    }
+    const auto frames = static_cast<double>(state.iterations());
+    const af::RenderStats& stats = session->Renderer().Stats();
+    state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["sim_ms"] = simulation / frames * 1000;
+    state.counters["draw_ms"] = drawing / frames * 1000;
+    state.counters["tanks_in_view"] = static_cast<double>(inView) / frames;
+    state.counters["min_in_view"] = static_cast<double>(minInView);
+    state.counters["triangles"] = static_cast<double>(stats.triangles);
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.SetLabel(session->Window().RendererName());
+    // ARMORFALL_FRAME_BENCH_SHOT=FILE.png keeps the last frame, to see what was measured.
+    if (const char* shot = std::getenv("ARMORFALL_FRAME_BENCH_SHOT"))
+        if (!session->Screenshot(shot, &error)) af::Log::Error("frame bench: " + error);
+    session.reset();
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+// Args: shadows off (0) or on (1); the HUD hidden (0) or drawn (1). 300 frames are 10 s of
+// battle: the fight is on by then and not yet over.
+BENCHMARK(BM_PlayFrame16Tanks)
+    ->ArgNames({"shadows", "hud"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
