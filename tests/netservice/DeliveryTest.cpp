@@ -116,7 +116,8 @@ TEST(NetDelivery, ObjectsAndTheirBufferedCallsGoWithTheirOwner) {
     EXPECT_EQ(a.client.OwnerOf(tankB), b.client.LocalActor());
 
     b.client.LeaveRoom();
-    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Has("player left 2"); }));
+    // Each side learns of the departure on its own schedule: wait for both.
+    ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return a.Has("player left 2") && b.destroyed.size() == 2; }));
     EXPECT_EQ(a.destroyed, std::vector<std::int32_t>{tankB});
     EXPECT_FALSE(a.client.FindView(tankB));
     EXPECT_THAT(b.destroyed, ::testing::UnorderedElementsAre(tankB, tankA)) << "leaving a room removes every networked object there";
