@@ -1,0 +1,104 @@
+// `armorfall sim` as a support engineer or the sweep runs it: the options it refuses and why,
+// the JSON it prints, a replay that prints the same result, and no trace left behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+};
+
+// `environment` goes before the command (VAR=value ...); `streams` picks what is read.
+Outcome Armorfall(const std::string& args, const std::string& environment = "",
+              const std::string& streams = "2>&1 >/dev/null") {
+    const std::string cmd = environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args + " " + streams;
+    Outcome r;
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+struct Refusal {
+    const char* args;
+    const char* says;  // a piece of the message on stderr
+};
+
+class SimOptionErrors : public ::testing::TestWithParam<Refusal> {};
+
+} // namespace
+
+TEST_P(SimOptionErrors, AreRefusedOnStderrWithANonZeroExit) {
+    const Refusal& c = GetParam();
+    const Outcome r = Armorfall(std::string(c.args) + " --quiet --json");
+    EXPECT_NE(r.code, 0) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " printed: " << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sim, SimOptionErrors,
+    ::testing::Values(Refusal{"--mode arcade", "--mode must be missions or battlefield"},
+                      Refusal{"--mode missions", "needs --mission"},
+                      Refusal{"--mode missions --mission 0", "--mission counts from 1"},
+                      Refusal{"--mode missions --mission 999", "there is no mission 999"},
+                      Refusal{"--mode missions --mission 2 --map Steppe", "--size and --map are for --mode battlefield"},
+                      Refusal{"--mission 2", "--mission is for --mode missions"},
+                      Refusal{"--size Huge", "--size must be One, Two, Three or Four"},
+                      Refusal{"--map Atlantis", "there is no map 'Atlantis'"},
+                      Refusal{"--side Neutral", "--side must be AntiNazy or Nazy"},
+                      Refusal{"--seed -1", "--seed: must be a whole number"},
+                      Refusal{"--seed 18446744073709551616", "--seed: must be a whole number"},
+                      Refusal{"--time-limit 0", "--time-limit must be a number of seconds above 0"},
+                      Refusal{"--time-limit nan", "--time-limit must be a number of seconds above 0"},
+                      Refusal{"--frobnicate", "--frobnicate"}));
+
+TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
+    const fs::path scratch = fs::temp_directory_path() / ("armorfall-sim-cli-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch / "tmp");
+    // The default data folder is a temporary one: nothing may reach the player's folder, and
+    // the temporary one must be gone afterwards.
+    const std::string environment = "TMPDIR='" + (scratch / "tmp").string() + "' XDG_DATA_HOME='" +
+                                    (scratch / "home").string() + "' HOME='" + (scratch / "home").string() + "'";
+    const std::string args = "--mode battlefield --size One --map Steppe --seed 3 --time-limit 2 --json --quiet";
+    const Outcome first = Armorfall(args, environment, "2>/dev/null");
+    const Outcome second = Armorfall(args, environment, "2>/dev/null");
+    ASSERT_EQ(first.code, 0) << first.out;
+    ASSERT_EQ(second.code, 0) << second.out;
+
+    nlohmann::json a = nlohmann::json::parse(first.out);
+    nlohmann::json b = nlohmann::json::parse(second.out);
+    for (const char* key : {"result", "mode", "mission", "map", "seed", "simSeconds", "enemiesDestroyed",
+                            "alliesDestroyed", "shotsFired", "hits", "goldBefore", "goldAfter", "stateHash"})
+        EXPECT_TRUE(a.contains(key)) << key;
+    EXPECT_EQ(a["result"], "timeout");
+    EXPECT_EQ(a["mode"], "battlefield");
+    EXPECT_EQ(a["map"], "Steppe");
+    EXPECT_EQ(a["seed"], 3);
+    EXPECT_GE(a["simSeconds"].get<double>(), 2.0);
+    for (auto* j : {&a, &b}) {
+        j->erase("wallSeconds");
+        j->erase("battleWallSeconds");
+    }
+    EXPECT_EQ(a, b);
+
+    EXPECT_FALSE(fs::exists(scratch / "home"));
+    EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
+    fs::remove_all(scratch);
+}
