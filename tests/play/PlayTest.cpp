@@ -98,6 +98,8 @@ protected:
         options.choice.map = "Steppe";
         std::string error;
         session = app::PlaySession::Open(options, &error);
+        // The Xvfb run asks for a context and must get one; elsewhere no GL is a reason to skip.
+        if (!session && std::getenv("ARMORFALL_REQUIRE_GL")) FAIL() << "no window with a GL context (" << error << ")";
         if (!session) GTEST_SKIP() << "no window with a GL context here (" << error << ")";
     }
     void TearDown() override {
