@@ -97,6 +97,7 @@ void Autopilot::OnFrame() {
 
     replanTimer -= dt;
     repairTimer -= dt;
+    closeInLeft -= dt;
     if (replanTimer <= 0 || (target && target->IsDestroy())) {
         replanTimer = settings.replanInterval;
         ChooseTarget();
@@ -168,7 +169,10 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
         return;
     }
 
-    if (lineOfFire && distance <= settings.fightDistance) {
+    // A clear straight line is not a clear arc: a shell that keeps missing meets a crest or a
+    // prop on its way, so it closes in until nearer shots land.
+    const bool closingIn = closeInLeft > 0 && distance > settings.tooClose;
+    if (lineOfFire && distance <= settings.fightDistance && !closingIn) {
         activity = "fight";
         watchTime = 0;
         watchFrom = tank.Position();
@@ -183,7 +187,7 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
         return;
     }
 
-    activity = "seek";
+    activity = closingIn ? "close in" : "seek";
     // The next corner not yet reached; without a path, straight at the target.
     af::Vec3 point = target->GetObject().Position();
     if (path.Ok() && path.corners.size() >= 2) {
@@ -291,8 +295,28 @@ void Autopilot::MaybeFire(bool lineOfFire) {
     const float t = range / (v * flat);
     const af::Vec3 impact = start + dir * (v * t) - af::Vec3::Up() * (0.5f * Gravity * t * t);
     if (af::Distance(impact, aim) > settings.aimTolerance) return;
+    CountMisses();
     controls->PressFire();
     firePressed = true;
+}
+
+void Autopilot::CountMisses() {
+    // Shells fly for well under a reload, so by the next shot the last one has landed.
+    const TankController* t = target.Get();
+    if (t != shotAt || t->CurrentArmor() < armourAtShot) {
+        misses = 0;
+    } else if (++misses >= settings.missesBeforeClosing) {
+        misses = 0;
+        if (af::Distance(GetObject().Position(), t->GetObject().Position()) > settings.tooClose) {
+            closeInLeft = settings.closeInSeconds;
+        } else {
+            // Already close: what stops the shells is near; backing out on a turn changes the angle.
+            unstickLeft = 2 * settings.unstickSeconds;
+            unstickSteer = (++unstickTries % 2 == 1) ? 1.0f : -1.0f;
+        }
+    }
+    shotAt = t;
+    armourAtShot = t->CurrentArmor();
 }
 
 void Autopilot::ManageShellsAndRepairs() {

@@ -36,12 +36,16 @@ public:
         float stuckDistance = 1.5f;    // m that counts as getting somewhere in that time
         float unstickSeconds = 1.6f;   // s of reversing with a turn
         float aimTolerance = 0.9f;     // m between the predicted impact and the aim point
+        int missesBeforeClosing = 3;   // shots in a row that took no armour off the target...
+        float closeInSeconds = 8;      // ...send it this long towards the target, firing on the way,
+                                       // or, nearer than tooClose, back it out on a turn
         bool useSpecialShells = true;
     };
     Settings settings;
 
     TankController* Target() const { return target.Get(); }
-    // What it is doing now, for progress lines and tests: "seek", "fight", "unstick", "idle".
+    // What it is doing now, for progress lines and tests: "seek", "fight", "close in",
+    // "unstick", "idle".
     const char* Activity() const { return activity; }
 
 protected:
@@ -55,6 +59,7 @@ private:
     void Drive(float dt, bool lineOfFire, float distance);
     void Aim(float dt);
     void MaybeFire(bool lineOfFire);
+    void CountMisses();
     void ManageShellsAndRepairs();
     bool CheckStuck(float dt, bool wantsToMove);
     bool LineOfFire(const af::Vec3& from) const;
@@ -79,5 +84,10 @@ private:
     float unstickSteer = 1;
     int unstickTries = 0;
     bool firePressed = false;
+    // Miss watch: the target's armour at the last shot, the shots since it last went down.
+    const TankController* shotAt = nullptr;
+    float armourAtShot = 0;
+    int misses = 0;
+    float closeInLeft = 0;
     const char* activity = "idle";
 };

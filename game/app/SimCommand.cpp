@@ -282,8 +282,13 @@ void BattleSim::PrintProgress() {
          << "/" << r.enemySide.hits;
     if (const GameManager* gm = GameManager::instance; gm && gm->playerController)
         if (const auto* pilot = gm->playerController->GetObject().GetComponent<Autopilot>())
-            line << " player " << std::setprecision(0) << gm->playerController->CurrentArmor() << " armour, "
-                 << pilot->Activity();
+        {
+            const af::Object& tank = gm->playerController->GetObject();
+            line << " player " << std::setprecision(0) << gm->playerController->CurrentArmor() << " armour at ("
+                 << tank.Position().x << ", " << tank.Position().z << "), " << pilot->Activity();
+            if (const TankController* target = pilot->Target())
+                line << " " << af::Distance(tank.Position(), target->GetObject().Position()) << " m from its target";
+        }
     *options.progress << line.str() << "\n" << std::flush;
 }
 
