@@ -3,6 +3,7 @@
 // map: the real HUD and hub wiring, play areas whose spawn points sit at positions a test can
 // name (PointOf), plain box tanks from the record's tank names, a scripted ads provider, the
 // rate-us prompt and a save component writing into a scratch folder.
+#include "tests/support/ScratchFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -42,28 +43,8 @@ namespace battletest {
 
 inline std::filesystem::path AssetsDir() { return ARMORFALL_TEST_ASSETS; }
 
-class Scratch {
-public:
-    Scratch() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = std::filesystem::temp_directory_path() / ("armorfall-battle-" + std::to_string(::getpid())) / name;
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
+// A folder of its own per test case, removed afterwards.
+using Scratch = af::test::ScratchFolder;
 
 // Where point k of spawn list `list` (0 additional, 1..3) of the rig's area `area` stands.
 inline af::Vec3 PointOf(int area, int list, int k) {

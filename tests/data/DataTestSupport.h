@@ -1,5 +1,6 @@
 #pragma once
 // Shared by the data tests: a scratch folder per case and the authored catalogue.
+#include "tests/support/ScratchFolder.h"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,28 +12,8 @@
 
 namespace datatest {
 
-class Scratch {
-public:
-    Scratch() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        path = std::filesystem::temp_directory_path() / ("armorfall-data-" + std::to_string(::getpid())) / name;
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const std::filesystem::path& Path() const { return path; }
-
-private:
-    std::filesystem::path path;
-};
+// A folder of its own per test case, removed afterwards.
+using Scratch = af::test::ScratchFolder;
 
 inline std::filesystem::path CataloguePath() { return std::filesystem::path(ARMORFALL_TEST_ASSETS) / "catalogue.json"; }
 

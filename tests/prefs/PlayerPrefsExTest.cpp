@@ -1,6 +1,6 @@
 #include "game/rewards/PlayerPrefsEx.h"
 
-#include "ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 

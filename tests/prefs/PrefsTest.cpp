@@ -1,7 +1,7 @@
 #include "platform/engine/prefs/Prefs.h"
 
 #include "platform/engine/Log.h"
-#include "ScratchFolder.h"
+#include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
