@@ -137,7 +137,9 @@ for case in order:
     print(f"| {case} | {count('win')} | {count('lose')} | {count('timeout')} | {n_fail} | {med([r['simSeconds'] for r in ok]):.1f} | {shots} | {hits} | {cost} |")
 share = 100.0 * ended / total if total else 0.0
 print()
-print(f"runs: {total}, ended in a win or a loss: {ended} ({share:.1f} %), of them with shots and hits on both sides: {both_sides}, failed to run: {failed}")
+both_share = 100.0 * both_sides / total if total else 0.0
+print(f"runs: {total}, ended in a win or a loss: {ended} ({share:.1f} %), of them with shots and hits on both sides: "
+      f"{both_sides} ({both_share:.1f} % of all runs), failed to run: {failed}")
 print(f"median battle length: {med(lengths):.1f} simulated s")
 if sim_total > 0:
     print(f"cost: {wall_total / sim_total * 1000:.1f} ms of one core per simulated second "
