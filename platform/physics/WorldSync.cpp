@@ -200,13 +200,15 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
         s.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
         s.object->setActivationState(DISABLE_DEACTIVATION);
         group = body ? GroupBodyTrigger : GroupStaticTrigger;
-        mask = body ? MaskAll : (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery);
+        // A moving trigger (a detection zone) looks for bodies; against the static world it would
+        // only test thousands of terrain triangles every step for nothing.
+        mask = body ? (MaskAll & ~GroupStatic) : (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery);
     } else {
         s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         // Asleep like Bullet's own static bodies, so pairs with sleeping bodies cost nothing.
         s.object->setActivationState(ISLAND_SLEEPING);
         group = GroupStatic;
-        mask = GroupDynamic | GroupBodyTrigger | GroupQuery;
+        mask = GroupDynamic | GroupQuery;
     }
     world->addCollisionObject(s.object.get(), group, mask);
 }

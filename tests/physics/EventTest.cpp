@@ -82,19 +82,22 @@ TEST_F(PhysicsTest, TriggerEntryReachesBothSidesAndDoesNotStopAnything) {
     EXPECT_TRUE(ballLog->collisions.empty());
 }
 
-TEST_F(PhysicsTest, TriggerCarriedByABodyMeetsStaticGeometryButNotItsOwnBody) {
+TEST_F(PhysicsTest, TriggerCarriedByABodyMeetsOtherBodiesButNotStaticGeometryNorItsOwnBody) {
     Ground();
     Object* tank = Box("tank", {0, 0.5f, 0}, {2, 1, 3}, 500);
     auto* tankLog = tank->AddComponent<Recorder>();
     Object* sensor = engine.CreateObject("sensor", tank);
     sensor->AddComponent<SphereCollider>()->radius = 3;
     sensor->GetComponent<SphereCollider>()->isTrigger = true;
-    Object* rock = Ball("rock", {0, 0.5f, 2.8f}, 0.5f);
+    Object* rock = Ball("rock", {0, 0.5f, 2.8f}, 0.5f);       // static
+    Object* other = Box("other", {2.5f, 0.5f, 0}, {1, 1, 1}, 50);  // a body
     Step(10);
-    // The sensor overlaps the ground, the rock and the tank's own box: the tank hears two.
+    // The sensor overlaps the ground, the rock, the other body and the tank's own box: a moving
+    // sensor looks for bodies only, so the tank hears just the other one.
     std::vector<Collider*> heard = tankLog->triggers;
-    EXPECT_EQ(heard.size(), 2u);
-    EXPECT_NE(std::find(heard.begin(), heard.end(), rock->GetComponent<SphereCollider>()), heard.end());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], other->GetComponent<BoxCollider>());
+    EXPECT_EQ(std::find(heard.begin(), heard.end(), rock->GetComponent<SphereCollider>()), heard.end());
     EXPECT_EQ(std::find(heard.begin(), heard.end(), tank->GetComponent<BoxCollider>()), heard.end());
 }
 
