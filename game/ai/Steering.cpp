@@ -82,6 +82,13 @@ bool CanHit(const StatePatternEnemy& brain, const TankController* target) {
     return StatePatternEnemy::TankOf(hit) == target;
 }
 
+namespace {
+// Metres above a tank's root (its wheel anchors) where the gun aims: the middle of a hull.
+constexpr float HullAimHeight = 1.0f;
+// Degrees of elevation error at which the elevation input is at full lock.
+constexpr float FullElevationInputAt = 2.0f;
+} // namespace
+
 void GunRotate(StatePatternEnemy& brain, const TankController* target) {
     af::GunController* gun = brain.Gun();
     if (!target || !gun) return;
@@ -89,6 +96,17 @@ void GunRotate(StatePatternEnemy& brain, const TankController* target) {
     const af::Vec3 local = axis.InverseTransformPoint(target->GetObject().Position());
     const float length = local.Length();
     gun->turretInput = length > 1e-6f ? local.x / length : 0.0f;
+
+    // The gun is laid on the target's hull too: on ground that is not flat a barrel left at its
+    // rest angle passes over or under the target, the line of fire never meets it, and the tank
+    // would chase for ever without a shot.
+    const af::Object& targetRoot = target->GetObject();
+    const af::Vec3 aim = axis.InverseTransformPoint(targetRoot.Position() + targetRoot.Up() * HullAimHeight);
+    const float horizontal = std::sqrt(aim.x * aim.x + aim.z * aim.z);
+    if (horizontal > 1e-3f) {
+        const float errorDegrees = std::atan2(aim.y, horizontal) * af::RadToDeg;
+        gun->elevationInput = af::Clamp(errorDegrees / FullElevationInputAt, -1.0f, 1.0f);
+    }
 }
 
 } // namespace Steering

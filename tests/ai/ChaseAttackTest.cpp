@@ -97,6 +97,20 @@ INSTANTIATE_TEST_SUITE_P(Targets, TurretLaying,
                                            LayCase{"FarRight", {80, 0, -10}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+class GunLaying : public Fight, public ::testing::WithParamInterface<float> {};
+
+TEST_P(GunLaying, RaisesOrLowersTheGunTowardsTheTargetsHull) {
+    const float height = GetParam();
+    RigTank enemy = Start({0, height, 60});
+    brain->ToChaseState(enemy.controller);
+    Tick();
+    EXPECT_EQ(hunter.gun->elevationInput > 0, height > 0);
+    EXPECT_GT(std::fabs(hunter.gun->elevationInput), 0.5f) << "several degrees off: near full speed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, GunLaying, ::testing::Values(12.0f, -12.0f),
+                         [](const auto& info) { return info.param > 0 ? std::string("Above") : std::string("Below"); });
+
 TEST_F(Fight, AnAttackWhoseLineIsBlockedGoesBackToChaseAndReleasesTheBrake) {
     RigTank enemy = Start({0, 0, 30});
     brain->ToChaseState(enemy.controller);
