@@ -108,7 +108,7 @@ void Autopilot::OnFrame() {
     if (!target) {
         activity = "idle";
         ReleaseControls();
-        c->SetHeld(af::DriveButton::Brake, true);
+        c->SetHeld(af::ControlButton::Brake, true);
         return;
     }
     const af::Object* outlet = gun && gun->BarrelOutlet() ? gun->BarrelOutlet() : nullptr;
@@ -162,9 +162,9 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
     if (unstickLeft > 0) {
         unstickLeft -= dt;
         activity = "unstick";
-        c.SetHeld(af::DriveButton::Brake, false);
-        c.SetAxis(af::DriveAxis::Gas, -1);
-        c.SetAxis(af::DriveAxis::Steering, unstickSteer);
+        c.SetHeld(af::ControlButton::Brake, false);
+        c.SetAxis(af::ControlAxis::Gas, -1);
+        c.SetAxis(af::ControlAxis::Steering, unstickSteer);
         if (unstickLeft <= 0) replanTimer = 0;
         return;
     }
@@ -176,13 +176,13 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
         activity = "fight";
         watchTime = 0;
         watchFrom = tank.Position();
-        c.SetAxis(af::DriveAxis::Steering, 0);
+        c.SetAxis(af::ControlAxis::Steering, 0);
         if (distance < settings.tooClose) {
-            c.SetHeld(af::DriveButton::Brake, false);
-            c.SetAxis(af::DriveAxis::Gas, -0.6f);
+            c.SetHeld(af::ControlButton::Brake, false);
+            c.SetAxis(af::ControlAxis::Gas, -0.6f);
         } else {
-            c.SetAxis(af::DriveAxis::Gas, 0);
-            c.SetHeld(af::DriveButton::Brake, true);
+            c.SetAxis(af::ControlAxis::Gas, 0);
+            c.SetHeld(af::ControlButton::Brake, true);
         }
         return;
     }
@@ -199,9 +199,9 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
     const float bearing = Bearing(tank, point);
     const float steer = af::Clamp(bearing / FullSteerAngle, -1, 1);
     const float gas = std::fabs(bearing) > TurnOnSpotAngle ? 0.0f : 1.0f - std::fabs(bearing) / 90.0f;
-    c.SetHeld(af::DriveButton::Brake, false);
-    c.SetAxis(af::DriveAxis::Steering, steer);
-    c.SetAxis(af::DriveAxis::Gas, gas);
+    c.SetHeld(af::ControlButton::Brake, false);
+    c.SetAxis(af::ControlAxis::Steering, steer);
+    c.SetAxis(af::ControlAxis::Gas, gas);
 
     if (CheckStuck(dt, true)) {
         unstickLeft = settings.unstickSeconds;
@@ -252,7 +252,7 @@ void Autopilot::Aim(float dt) {
     const float wantedYaw = std::atan2(local.x, local.z) * af::RadToDeg;
     const float yawError = af::WrapAngle(wantedYaw - g->TurretYaw());
     const float turnPerFrame = std::max(g->rotationSpeed, 1.0f) * dt;
-    c.SetAxis(af::DriveAxis::Turret, af::Clamp(0.5f * yawError / turnPerFrame, -1, 1));
+    c.SetAxis(af::ControlAxis::Turret, af::Clamp(0.5f * yawError / turnPerFrame, -1, 1));
 
     // Gun: the elevation to the aim point seen from the turret, raised by the shell's drop.
     const af::Vec3 d = g->Turret()->InverseTransformDirection(aim - g->MainGun()->Position());
@@ -263,7 +263,7 @@ void Autopilot::Aim(float dt) {
     const float wantedElevation = std::atan2(d.y + drop, range) * af::RadToDeg;
     const float elevationError = wantedElevation - g->Elevation();
     const float raisePerFrame = std::max(g->elevationSpeed, 0.1f) * dt;
-    c.SetAxis(af::DriveAxis::Elevation, af::Clamp(0.5f * elevationError / raisePerFrame, -1, 1));
+    c.SetAxis(af::ControlAxis::Elevation, af::Clamp(0.5f * elevationError / raisePerFrame, -1, 1));
 }
 
 bool Autopilot::LineOfFire(const af::Vec3& from) const {

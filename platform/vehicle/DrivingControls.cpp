@@ -33,9 +33,9 @@ void DrivingControls::SetDashboard(DriveController* drive, GunController* gun) {
     currentGun.Reset(gun);
 }
 
-void DrivingControls::SetHeld(DriveButton button, bool value) { held[static_cast<size_t>(button)] = value; }
+void DrivingControls::SetHeld(ControlButton button, bool value) { held[static_cast<size_t>(button)] = value; }
 
-void DrivingControls::SetAxis(DriveAxis axis, float value) {
+void DrivingControls::SetAxis(ControlAxis axis, float value) {
     axes[static_cast<size_t>(axis)] = std::isfinite(value) ? Clamp(value, -1, 1) : 0;
 }
 
@@ -44,20 +44,20 @@ void DrivingControls::ReleaseAll() {
     axes.fill(0);
 }
 
-float DrivingControls::Pair(DriveButton plus, DriveButton minus, DriveAxis axis) const {
+float DrivingControls::Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const {
     float buttons = (IsHeld(plus) ? 1.0f : 0.0f) - (IsHeld(minus) ? 1.0f : 0.0f);
     return Clamp(buttons + axes[static_cast<size_t>(axis)], -1, 1);
 }
 
-float DrivingControls::Gas() const { return Pair(DriveButton::Gas, DriveButton::Reverse, DriveAxis::Gas); }
-float DrivingControls::Brake() const { return IsHeld(DriveButton::Brake) ? 1.0f : 0.0f; }
+float DrivingControls::Gas() const { return Pair(ControlButton::Gas, ControlButton::Reverse, ControlAxis::Gas); }
+float DrivingControls::Brake() const { return IsHeld(ControlButton::Brake) ? 1.0f : 0.0f; }
 float DrivingControls::Steering() const {
-    return Pair(DriveButton::SteerRight, DriveButton::SteerLeft, DriveAxis::Steering);
+    return Pair(ControlButton::SteerRight, ControlButton::SteerLeft, ControlAxis::Steering);
 }
 float DrivingControls::Turret() const {
-    return Pair(DriveButton::TurretRight, DriveButton::TurretLeft, DriveAxis::Turret);
+    return Pair(ControlButton::TurretRight, ControlButton::TurretLeft, ControlAxis::Turret);
 }
-float DrivingControls::Elevation() const { return Pair(DriveButton::GunUp, DriveButton::GunDown, DriveAxis::Elevation); }
+float DrivingControls::Elevation() const { return Pair(ControlButton::GunUp, ControlButton::GunDown, ControlAxis::Elevation); }
 
 void DrivingControls::Apply() {
     std::erase_if(tanks, [](const Handle<DriveController>& t) { return !t; });

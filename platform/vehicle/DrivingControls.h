@@ -17,8 +17,8 @@ namespace af {
 class DriveController;
 class GunController;
 
-enum class DriveButton { Gas, Reverse, Brake, SteerLeft, SteerRight, TurretLeft, TurretRight, GunUp, GunDown };
-enum class DriveAxis { Gas, Steering, Turret, Elevation };
+enum class ControlButton { Gas, Reverse, Brake, SteerLeft, SteerRight, TurretLeft, TurretRight, GunUp, GunDown };
+enum class ControlAxis { Gas, Steering, Turret, Elevation };
 
 class DrivingControls : public Component {
 public:
@@ -33,9 +33,9 @@ public:
     GunController* CurrentGun() const { return currentGun.Get(); }
 
     // Held buttons (on-screen, keys) and axes (-1..1, sticks); a button and an axis add up.
-    void SetHeld(DriveButton button, bool held);
-    bool IsHeld(DriveButton button) const { return held[static_cast<size_t>(button)]; }
-    void SetAxis(DriveAxis axis, float value);
+    void SetHeld(ControlButton button, bool held);
+    bool IsHeld(ControlButton button) const { return held[static_cast<size_t>(button)]; }
+    void SetAxis(ControlAxis axis, float value);
     // Presses, acted on at the next frame.
     void PressFire() { firePresses++; }
     void PressNextAmmo() { nextAmmoPresses++; }
@@ -56,7 +56,7 @@ protected:
     void OnFrame() override { Apply(); }
 
 private:
-    float Pair(DriveButton plus, DriveButton minus, DriveAxis axis) const;
+    float Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const;
 
     std::vector<Handle<DriveController>> tanks;
     Handle<DriveController> currentDrive;

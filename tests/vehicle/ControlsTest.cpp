@@ -40,25 +40,25 @@ TEST_F(Controls, InitializeHandsAPlayersTankToTheControlsAndTheDashboard) {
 TEST_F(Controls, ButtonsAndAxesAddUpWithinTheirRange) {
     struct Case {
         const char* what;
-        std::vector<DriveButton> held;
+        std::vector<ControlButton> held;
         float gasAxis, steerAxis;
         float gas, steering;
     };
     const Case cases[] = {
         {"nothing", {}, 0, 0, 0, 0},
-        {"gas button", {DriveButton::Gas}, 0, 0, 1, 0},
-        {"reverse button", {DriveButton::Reverse}, 0, 0, -1, 0},
-        {"gas and reverse cancel", {DriveButton::Gas, DriveButton::Reverse}, 0, 0, 0, 0},
-        {"button and axis saturate", {DriveButton::Gas}, 0.7f, 0, 1, 0},
+        {"gas button", {ControlButton::Gas}, 0, 0, 1, 0},
+        {"reverse button", {ControlButton::Reverse}, 0, 0, -1, 0},
+        {"gas and reverse cancel", {ControlButton::Gas, ControlButton::Reverse}, 0, 0, 0, 0},
+        {"button and axis saturate", {ControlButton::Gas}, 0.7f, 0, 1, 0},
         {"half stick", {}, 0.5f, -0.25f, 0.5f, -0.25f},
-        {"steer right", {DriveButton::SteerRight}, 0, 0, 0, 1},
-        {"steer left against the stick", {DriveButton::SteerLeft}, 0, 0.5f, 0, -0.5f},
+        {"steer right", {ControlButton::SteerRight}, 0, 0, 0, 1},
+        {"steer left against the stick", {ControlButton::SteerLeft}, 0, 0.5f, 0, -0.5f},
     };
     for (const Case& c : cases) {
         controls->ReleaseAll();
-        for (DriveButton b : c.held) controls->SetHeld(b, true);
-        controls->SetAxis(DriveAxis::Gas, c.gasAxis);
-        controls->SetAxis(DriveAxis::Steering, c.steerAxis);
+        for (ControlButton b : c.held) controls->SetHeld(b, true);
+        controls->SetAxis(ControlAxis::Gas, c.gasAxis);
+        controls->SetAxis(ControlAxis::Steering, c.steerAxis);
         EXPECT_FLOAT_EQ(controls->Gas(), c.gas) << c.what;
         EXPECT_FLOAT_EQ(controls->Steering(), c.steering) << c.what;
     }
@@ -70,8 +70,8 @@ TEST_F(Controls, InputsReachOnlyTanksThatAcceptLocalInput) {
     TestTank off = Announced({20, 0.8f, 0});
     remote.drive->externalControl = true;
     off.drive->controllable = false;
-    controls->SetHeld(DriveButton::Gas, true);
-    controls->SetHeld(DriveButton::TurretRight, true);
+    controls->SetHeld(ControlButton::Gas, true);
+    controls->SetHeld(ControlButton::TurretRight, true);
     Run(0.1f);
     EXPECT_EQ(mine.drive->gas, 1);
     EXPECT_EQ(mine.gun->turretInput, 1);

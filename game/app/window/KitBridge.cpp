@@ -12,10 +12,10 @@ void WriteToKit(af::Engine& engine, const DriveCommand& command) {
     if (!controls) return;
     // Axes, not held buttons: the keyboard's digital keys already arrive as ±1 and the kit adds
     // buttons and axes, so using both would double a key.
-    controls->SetAxis(af::DriveAxis::Gas, command.gas);
-    controls->SetAxis(af::DriveAxis::Steering, command.steering);
-    controls->SetAxis(af::DriveAxis::Turret, command.turret);
-    controls->SetAxis(af::DriveAxis::Elevation, command.elevation);
+    controls->SetAxis(af::ControlAxis::Gas, command.gas);
+    controls->SetAxis(af::ControlAxis::Steering, command.steering);
+    controls->SetAxis(af::ControlAxis::Turret, command.turret);
+    controls->SetAxis(af::ControlAxis::Elevation, command.elevation);
     if (command.fire) controls->PressFire();
 }
 
