@@ -39,7 +39,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     prefs = std::make_unique<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
     af::Prefs::SetShared(prefs.get());
 
-    af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
+    const af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
     ads = std::make_unique<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
     // Our own advertisements need no network key; a configured one is checked as given.
     ads->SetSdkKey(adsSettings.sdkKey.empty() ? std::string(86, '0') : adsSettings.sdkKey);
@@ -53,7 +53,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
-    CreateLongLivedObjects();
+    CreateLongLivedObjects(adsSettings);
 }
 
 GameRuntime::~GameRuntime() {
@@ -71,18 +71,18 @@ GameRuntime::~GameRuntime() {
     engine.reset();
 }
 
-void GameRuntime::CreateLongLivedObjects() {
+void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     // The first scene's data container: loads the save over the authored record and stays.
     af::Object* holder = engine->CreateObject("GameDataContainer");
     auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs.get());
     holder->AddComponent<GameDataContainer>(save, record.get());
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
-    engine->AddSceneLoadedListener([this](af::Engine& e) {
+    engine->AddSceneLoadedListener([this, adsSettings](af::Engine& e) {
         if (adsManagerCreated) return;
         adsManagerCreated = true;
-        af::AdsSettings s = af::AdsSettings::Load(e.app.persistentDataPath);
-        VexAdsManager::Create(e, s.rewardedAdUnitId, s.interstitialAdUnitId, s.bannerAdUnitId);
+        VexAdsManager::Create(e, adsSettings.rewardedAdUnitId, adsSettings.interstitialAdUnitId,
+                              adsSettings.bannerAdUnitId);
     });
 }
 

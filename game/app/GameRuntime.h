@@ -13,6 +13,7 @@
 #include "game/data/Tank.h"
 
 namespace af {
+struct AdsSettings;
 class AdsService;
 class AudioSystem;
 class Engine;
@@ -71,7 +72,7 @@ public:
     void Quit();
 
 private:
-    void CreateLongLivedObjects();
+    void CreateLongLivedObjects(const af::AdsSettings& adsSettings);
 
     RuntimeOptions options;
     std::unique_ptr<af::Engine> engine;
