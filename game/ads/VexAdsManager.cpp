@@ -9,17 +9,19 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 
-namespace {
-VexAdsManager* instance = nullptr;
+VexAdsManager* VexAdsManager::Instance(const af::Engine& engine) { return instance(engine); }
+
+bool VexAdsManager::IsAvailableRewarded(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableRewardedAds();
 }
 
-VexAdsManager* VexAdsManager::Instance() { return instance; }
+bool VexAdsManager::IsAvailableInterstitial(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableInterstitialAds();
+}
 
-bool VexAdsManager::IsAvailableRewarded() { return instance && instance->IsAvailableRewardedAds(); }
-
-bool VexAdsManager::IsAvailableInterstitial() { return instance && instance->IsAvailableInterstitialAds(); }
-
-af::AdsService* VexAdsManager::Service() const { return af::AdsService::Of(GetEngine()); }
+af::AdsService* VexAdsManager::Service() const { return GetEngine().Service<af::AdsService>(); }
 
 bool VexAdsManager::IsAvailableRewardedAds() const {
     af::AdsService* s = Service();
@@ -32,11 +34,11 @@ bool VexAdsManager::IsAvailableInterstitialAds() const {
 }
 
 void VexAdsManager::OnCreate() {
-    if (instance && instance != this) {
+    if (VexAdsManager* first = instance(GetEngine()); first && first != this) {
         GetEngine().Destroy(&GetObject());
         return;
     }
-    instance = this;
+    instance.Set(GetEngine(), this);
     registered = true;
     GetEngine().KeepAcrossLoads(&GetObject());
     // Taps reach widgets through a canvas; our own overlay does not count.
@@ -58,7 +60,7 @@ void VexAdsManager::OnCreate() {
 }
 
 void VexAdsManager::OnDestroyed() {
-    if (registered && instance == this) instance = nullptr;
+    if (registered) instance.Clear(GetEngine(), this);
 }
 
 void VexAdsManager::OnFirstFrame() {
@@ -260,7 +262,7 @@ VexAdsManager* VexAdsManager::Create(af::Engine& engine, const std::string& rewa
     af::EnsureWidgetRect(*close).SetFixed({1, 0}, {1, 0}, {-24, 24}, {72, 72});
 
     auto* manager = root->AddComponent<VexAdsManager>();
-    if (root->IsDestroyed()) return instance;
+    if (root->IsDestroyed()) return instance(engine);
     manager->rewardedAdUnitId = rewardedUnit;
     manager->interstitialAdUnitId = interstitialUnit;
     manager->bannerAdUnitId = bannerUnit;

@@ -111,10 +111,6 @@ int PlayCommandLine::Run() {
     o.autopilot = v.autopilot;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
-    if (o.autopilot && !PlaySession::AutopilotAvailable()) {
-        std::fputs("armorfall play: this build has no autopilot; --autopilot is ignored\n", stderr);
-        o.autopilot = false;
-    }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
     std::string error;

@@ -14,21 +14,18 @@ struct AdsRig {
         engine.app.isDevelopmentBuild = developmentBuild;
         auto owned = std::make_unique<af::ScriptedAdsProvider>();
         provider = owned.get();
-        service = std::make_unique<af::AdsService>(std::move(owned));
+        service = &engine.AddService<af::AdsService>(std::move(owned));
         service->SetSdkKey(std::string(86, 'k'));
-        engine.SetService(service.get());
         engine.CreateObject("Hud")->AddComponent<af::UiRoot>();
         manager = VexAdsManager::Create(engine, "rewarded", "interstitial", "banner");
         engine.Frame(0.02);  // first frame: the SDK initialises and the first loads go out
     }
-    ~AdsRig() { engine.SetService<af::AdsService>(nullptr); }
-
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(0.02);
     }
 
     af::Engine engine;
     af::ScriptedAdsProvider* provider = nullptr;
-    std::unique_ptr<af::AdsService> service;
+    af::AdsService* service = nullptr;  // the engine's
     VexAdsManager* manager = nullptr;
 };

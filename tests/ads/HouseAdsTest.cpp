@@ -21,13 +21,12 @@ TEST(HouseAds, ARewardedCardPaysOnlyWhenWatchedToTheEnd) {
     af::Engine engine;
     auto owned = std::make_unique<af::HouseAdsProvider>(engine);
     af::HouseAdsProvider* house = owned.get();
-    af::AdsService service(std::move(owned));
+    af::AdsService& service = engine.AddService<af::AdsService>(std::move(owned));
     service.SetSdkKey(std::string(86, 'a'));
-    engine.SetService(&service);
     engine.CreateObject("Hud")->AddComponent<af::UiRoot>();
     VexAdsManager* ads = VexAdsManager::Create(engine, "r", "i", "b");
     for (int i = 0; i < 40; ++i) engine.Frame(0.02);  // loads are ready after 0.5 s
-    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded());
+    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded(engine));
 
     int paid = 0, unpaid = 0;
     ads->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
@@ -49,7 +48,6 @@ TEST(HouseAds, ARewardedCardPaysOnlyWhenWatchedToTheEnd) {
     EXPECT_EQ(house->Card(), nullptr);
     EXPECT_EQ(paid, 1);
     EXPECT_EQ(unpaid, 1);
-    engine.SetService<af::AdsService>(nullptr);
 }
 
 TEST(RateUs, ForcedShowsAlwaysNormalOnlyUntilAnswered) {

@@ -20,12 +20,13 @@ TEST(Runtime, ABattlefieldBattleStartsWithBothSidesOnTheMap) {
                                                .map = "Steppe"});
         ASSERT_EQ(map, "Steppe");
         for (int i = 0; i < 100; ++i) runtime.Engine().Frame(0.02);
-        ASSERT_NE(GameManager::instance, nullptr);
+        const GameManager* hub = GameManager::instance(runtime.Engine());
+        ASSERT_NE(hub, nullptr);
         EXPECT_EQ(runtime.Engine().SceneName(), "Steppe");
-        EXPECT_EQ(GameManager::instance->allTanks.size(), 4u);
-        EXPECT_EQ(GameManager::instance->EnemyAmount(), 2);
-        ASSERT_NE(GameManager::instance->playerController, nullptr);
-        EXPECT_FALSE(GameManager::instance->playerController->IsDestroy());
+        EXPECT_EQ(hub->allTanks.size(), 4u);
+        EXPECT_EQ(hub->EnemyAmount(), 2);
+        ASSERT_NE(hub->playerController, nullptr);
+        EXPECT_FALSE(hub->playerController->IsDestroy());
         runtime.Quit();
     }
     EXPECT_TRUE(fs::exists(dir / "ArmorfallVex_v_0_1.dat")) << "the quit steps save the progress";

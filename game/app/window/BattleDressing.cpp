@@ -75,10 +75,10 @@ void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer)
 }
 
 void BattleDressing::OnFrame() {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub) return;
     const TankController* player = hub->playerController;
-    for (TankController* tank : hub->allTanks) {
+    for (TankController* tank : af::Targets(hub->allTanks)) {
         if (!tank) continue;
         const bool known = std::any_of(tanks.begin(), tanks.end(), [&](const Dressed& d) { return d.tank.Get() == tank; });
         if (known) continue;
@@ -106,7 +106,7 @@ void BattleDressing::OnFrame() {
 
 void BattleDressing::OnFirstFrame() {
     // The HUD draws plain rectangles; the reload ring and the fire button read better round.
-    if (GameManager* hub = GameManager::instance) {
+    if (GameManager* hub = GameManager::instance(GetEngine())) {
         if (hub->cooldownIndicator) hub->cooldownIndicator->sprite = HudRingSprite;
         if (hub->fireImage) hub->fireImage->sprite = HudDiscSprite;
     }
@@ -115,7 +115,7 @@ void BattleDressing::OnFirstFrame() {
 void BattleDressing::OnAfterFrame() { FollowPlayerTurret(); }
 
 void BattleDressing::FollowPlayerTurret() {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->mainCamera) return;
     TankController* player = hub->playerController;
     if (audio) audio->SetListener(&hub->mainCamera->GetObject());

@@ -33,10 +33,7 @@
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/UiRoot.h"
 
-#if __has_include("game/app/Autopilot.h")
 #include "game/app/Autopilot.h"
-#define ARMORFALL_PLAY_AUTOPILOT 1
-#endif
 
 namespace app {
 namespace {
@@ -133,27 +130,17 @@ PlaySession::~PlaySession() {
 }
 
 void PlaySession::EngageAutopilot() {
-#ifdef ARMORFALL_PLAY_AUTOPILOT
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
     if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
-#endif
-}
-
-bool PlaySession::AutopilotAvailable() {
-#ifdef ARMORFALL_PLAY_AUTOPILOT
-    return true;
-#else
-    return false;
-#endif
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(clips, &runtime->Audio());
@@ -164,14 +151,14 @@ void PlaySession::OnSceneLoaded() {
 // (once it may), and on the stand-in menu it quits.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
-    if (auto* ads = engine.GetService<af::AdsService>())
+    if (auto* ads = engine.Service<af::AdsService>())
         if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider()))
             if (af::Object* card = house->Card()) {
                 for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
                     if (b->GetObject().Name() == "CloseButton") b->Click();
                 return true;
             }
-    if (!GameManager::instance && engine.SceneName() == "Menu") {
+    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
         engine.Quit();
         return true;
     }
@@ -242,7 +229,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     }
     mapKey = map;
     firstFrame = true;
-    return GameManager::instance != nullptr;
+    return GameManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -296,7 +283,7 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
 }

@@ -65,8 +65,6 @@ public:
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
-    // Whether this build has the autopilot that --autopilot puts on the player's tank.
-    static bool AutopilotAvailable();
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
 
