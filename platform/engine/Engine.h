@@ -128,6 +128,7 @@ public:
     template <typename Key, typename T = Key, typename... Args>
     T& AddService(Args&&... args) {
         static_assert(std::is_base_of_v<Key, T>, "a service is found by one of its own bases");
+        if (Service<Key>()) throw std::logic_error(std::string("a second ") + typeid(Key).name() + " service for one engine");
         std::unique_ptr<T> made;
         if constexpr (std::is_constructible_v<T, Engine&, Args...>)
             made = std::make_unique<T>(*this, std::forward<Args>(args)...);

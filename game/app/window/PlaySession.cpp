@@ -8,7 +8,7 @@
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/LoadingScreen.h"
-#include "game/app/window/PlayerControls.h"
+#include "game/app/PlayerControls.h"
 #include "game/app/window/PointerRouter.h"
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"

@@ -1,4 +1,4 @@
-#include "game/app/window/PlayerControls.h"
+#include "game/app/PlayerControls.h"
 
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
@@ -32,7 +32,6 @@ void PlayerControls::FrameStart(af::Engine& engine) {
     }
 
     if (actions.WasPressed(af::DriveButton::Pause)) Back(engine);
-    if (!hub) return;
 
     if (!autopilot)
         if (af::DrivingControls* controls = af::DrivingControls::current(engine)) {
@@ -45,7 +44,7 @@ void PlayerControls::FrameStart(af::Engine& engine) {
             controls->SetAxis(af::ControlAxis::Elevation, live ? actions.GunElevation() : 0);
             controls->SetFireHeld(live && actions.IsHeld(af::DriveButton::Fire));
         }
-    if (frozen) return;
+    if (frozen || !hub) return;
 
     // Both ammunition buttons switch to the other shell; a key asks for its own, so it taps only
     // when that shell is not the one selected.
