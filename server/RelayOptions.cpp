@@ -187,7 +187,7 @@ bool ReadConfig(const std::filesystem::path& file, Settings& settings, std::stri
     std::error_code code;
     auto status = std::filesystem::status(file, code);
     if (code || !std::filesystem::exists(status)) {
-        errors = file.string() + ": cannot be read: " + (code ? code.message() : "no such file") + "\n";
+        errors = file.string() + ": cannot be read: " + (code ? code.message() : "No such file or directory") + "\n";
         return false;
     }
     if (!std::filesystem::is_regular_file(status)) {

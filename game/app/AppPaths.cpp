@@ -37,17 +37,16 @@ fs::path FindAssetFolder(const std::string& fromOption, const char* fromEnvironm
     if (IsFolder(installed)) return installed;
     // Only a binary that still sits in its build tree reads the sources' data: an installed copy
     // must never depend on where it was compiled.
-    if (Inside(executable, buildFolder) && IsFolder(sourceAssets)) return sourceAssets;
+    std::error_code ignored;
+    if (Inside(executable, fs::weakly_canonical(buildFolder, ignored)) && IsFolder(sourceAssets)) return sourceAssets;
     return installed;
 }
 
 fs::path AssetFolder(const std::string& fromOption) {
     std::error_code error;
     fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    std::error_code ignored;
-    const fs::path buildFolder = fs::weakly_canonical(ARMORFALL_BUILD_DIR, ignored);
     return FindAssetFolder(fromOption, std::getenv("ARMORFALL_ASSETS"), error ? fs::path() : executable,
-                           ARMORFALL_INSTALLED_ASSETS, buildFolder, ARMORFALL_ASSET_DIR);
+                           ARMORFALL_INSTALLED_ASSETS, ARMORFALL_BUILD_DIR, ARMORFALL_ASSET_DIR);
 }
 
 fs::path DataFolder(const std::string& fromOption) {

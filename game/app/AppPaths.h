@@ -17,7 +17,8 @@ inline constexpr const char* AssetOptionHelp =
 
 // The same decision with its inputs spelled out: `fromEnvironment` may be null, `executable` is
 // the running binary's resolved path, `installedRelative` the data's place from the
-// executable's folder, `buildFolder` the build tree whose binaries may use `sourceAssets`.
+// executable's folder, `buildFolder` the build tree whose binaries may use `sourceAssets` (looked
+// at only when the installed data is not there).
 std::filesystem::path FindAssetFolder(const std::string& fromOption, const char* fromEnvironment,
                                       const std::filesystem::path& executable,
                                       const std::filesystem::path& installedRelative,
