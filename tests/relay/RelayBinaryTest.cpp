@@ -2,34 +2,17 @@
 // a service manager acts on.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "server/RelayOptions.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ScratchFolder.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;  // stdout and stderr
-};
-
-Result RunRelay(const std::string& args) {
-    std::string cmd = std::string(ARMORFALL_TEST_BIN) + "/armorfall-relay " + args + " 2>&1";
-    Result r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+af::test::CommandOutput RunRelay(const std::string& args) {
+    return af::test::RunCommand(std::string(ARMORFALL_TEST_BIN) + "/armorfall-relay " + args + " 2>&1");
 }
 
 } // namespace
@@ -39,14 +22,14 @@ TEST(RelayBinary, CheckConfigSaysOkOrEachFaultWithItsLineAndKey) {
     const std::string good = (dir / "good.conf").string(), bad = (dir / "bad.conf").string();
     std::ofstream(good) << "port = 6000\nbind = 0.0.0.0\n";
     std::ofstream(bad) << "port = 6000\nmax-rooms = lots\nmax-peer = 10\n";
-    Result ok = RunRelay("--check-config '" + good + "'");
+    auto ok = RunRelay("--check-config '" + good + "'");
     EXPECT_EQ(ok.code, 0);
     EXPECT_EQ(ok.out, good + ": ok\n");
-    Result wrong = RunRelay("--check-config '" + bad + "'");
+    auto wrong = RunRelay("--check-config '" + bad + "'");
     EXPECT_EQ(wrong.code, 78);
     EXPECT_EQ(wrong.out, "armorfall-relay: " + bad + ":2: max-rooms: expects a whole number from 1 to 1000000, got 'lots'\n" +
                              bad + ":3: max-peer: unknown key (armorfall-relay --print-config lists them)\n");
-    Result serving = RunRelay("--config '" + bad + "'");
+    auto serving = RunRelay("--config '" + bad + "'");
     EXPECT_EQ(serving.code, 78) << "a relay never serves with a file it could not read";
     EXPECT_EQ(RunRelay("--max-rooms 0").code, 2);
     EXPECT_EQ(RunRelay("--check-config").code, 2);
@@ -54,7 +37,7 @@ TEST(RelayBinary, CheckConfigSaysOkOrEachFaultWithItsLineAndKey) {
 
 TEST(RelayBinary, PrintedConfigurationIsValidAndHelpListsEveryOption) {
     af::test::ScratchFolder dir;
-    Result printed = RunRelay("--print-config --port 6001 --bind 0.0.0.0");
+    auto printed = RunRelay("--print-config --port 6001 --bind 0.0.0.0");
     ASSERT_EQ(printed.code, 0);
     EXPECT_NE(printed.out.find("\nport = 6001\n"), std::string::npos);
     EXPECT_NE(printed.out.find("\nbind = 0.0.0.0\n"), std::string::npos);
@@ -62,13 +45,13 @@ TEST(RelayBinary, PrintedConfigurationIsValidAndHelpListsEveryOption) {
     std::ofstream(file) << printed.out;
     EXPECT_EQ(RunRelay("--check-config '" + file + "'").code, 0);
 
-    Result help = RunRelay("--help");
+    auto help = RunRelay("--help");
     EXPECT_EQ(help.code, 0);
     for (const relay::Option& o : relay::Options()) {
         EXPECT_NE(help.out.find("  --" + o.name + " "), std::string::npos) << o.name;
         EXPECT_NE(printed.out.find("\n" + o.name + " = "), std::string::npos) << o.name;
     }
-    Result version = RunRelay("--version");
+    auto version = RunRelay("--version");
     EXPECT_EQ(version.code, 0);
     EXPECT_EQ(version.out, "armorfall-relay 1.0\n");
 }
