@@ -54,7 +54,7 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
         ->capture_default_str();
     command->add_option("--seed", v.seed, "Random seed (default: from the clock)");
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
-    command->add_option("--assets", v.assetDir, "Folder of the game's authored data");
+    command->add_option("--assets", v.assetDir, AssetOptionHelp);
     command->add_option("--width", v.width, "Window width in pixels")->check(CLI::Range(64, 16384))->capture_default_str();
     command->add_option("--height", v.height, "Window height in pixels")->check(CLI::Range(64, 16384))->capture_default_str();
     command->add_flag("--fullscreen", v.fullscreen, "Fill the screen");

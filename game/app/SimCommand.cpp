@@ -417,7 +417,7 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_option("--nav-cache", navCacheDir,
                         "Folder of the navigation meshes, shared by runs with data folders of their own "
                         "(default: the data folder's own)");
-    command->add_option("--assets", assetDir, "Folder of the game's authored data");
+    command->add_option("--assets", assetDir, AssetOptionHelp);
     command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
         ->capture_default_str();
     command->add_flag("--json", json, "Print the result as one JSON object on stdout");

@@ -1,39 +1,26 @@
 // Runs the real armorfall binary the way a player or a support engineer would.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include "game/data/Catalogue.h"
 #include "game/data/SaveDataContainer.h"
 #include "platform/engine/prefs/Prefs.h"
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-};
+using Result = af::test::CommandOutput;
 
 Result RunArmorfall(const std::string& args) {
-    std::string cmd = std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " 2>/dev/null";
-    Result r{-1, {}};
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return af::test::RunCommand(std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " 2>/dev/null");
 }
 
 class ProfileCli : public ::testing::Test {

@@ -2,37 +2,26 @@
 // the JSON it prints, a replay that prints the same result, and no trace left behind.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
+
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using Outcome = af::test::CommandOutput;
 
 // `environment` goes before the command (VAR=value ...); `streams` picks what is read.
 Outcome Armorfall(const std::string& args, const std::string& environment = "",
               const std::string& streams = "2>&1 >/dev/null") {
-    const std::string cmd = environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args + " " + streams;
-    Outcome r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return af::test::RunCommand(environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args + " " +
+                                streams);
 }
 
 struct Refusal {
