@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/ads/VexAdsManager.h"
+#include "game/app/ErrorNotice.h"
 #include "game/data/Catalogue.h"
 #include "game/data/GameDataContainer.h"
 #include "game/data/PlayerData.h"
@@ -66,6 +67,9 @@ void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     af::Object* holder = engine->CreateObject("GameDataContainer");
     auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs);
     holder->AddComponent<GameDataContainer>(save, record.get());
+
+    // What failed during a frame is shown to the player over every scene.
+    ErrorNotice::Create(*engine);
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
     engine->AddSceneLoadedListener([this, adsSettings](af::Engine& e) {

@@ -9,7 +9,7 @@
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
-#include "game/app/window/PointerRouter.h"
+#include "game/app/window/HudSprites.h"
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
@@ -21,7 +21,6 @@
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SynthClips.h"
 #include "platform/audio/sdl/SdlAudio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -31,6 +30,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
 #include "game/app/Autopilot.h"
@@ -77,7 +78,7 @@ bool PlaySession::Init(std::string* error) {
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
-    PointerRouter::RegisterSprites(*renderer);
+    RegisterHudSprites(*renderer);
 
     RuntimeOptions ro;
     ro.dataFolder = options.dataFolder;
@@ -92,17 +93,28 @@ bool PlaySession::Init(std::string* error) {
     }
     af::Engine& engine = runtime->Engine();
 
+    // The window's events become the game's once, in the SDL back end; pointer presses go to
+    // the canvases first, what they leave goes to the input layer.
+    router = std::make_unique<af::PointerRouter>(engine);
+    sticks = std::make_unique<af::TouchSticks>(engine, runtime->Input().Actions());
+    sticks->SetScreenSize(static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    router->SetFingerListener(sticks.get());
     sdlInput = std::make_unique<af::SdlInput>(runtime->Input());
     sdlInput->SetWindowSize(window->Width(), window->Height());
     sdlInput->EnableGamepads();
-    router = std::make_unique<PointerRouter>(engine, *sdlInput, runtime->Input());
-    window->SetEventListener([this](const SDL_Event& e) { router->Handle(e, window->Width(), window->Height()); });
+    sdlInput->SetSink([this](const af::InputEvent& e) {
+        if (!router->Route(e)) runtime->Input().Queue(e);
+    });
+    window->SetEventListener([this](const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            sticks->SetScreenSize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+        sdlInput->Handle(e);
+    });
 
     if (options.audio) {
         audio = af::SdlAudio::Open(runtime->Audio());
         if (audio && audio->IsOpen()) runtime->Audio().SetOutput(audio.get());
     }
-    clips = std::make_shared<const af::SynthClips>(af::SynthClips::Make());
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
@@ -121,8 +133,9 @@ PlaySession::~PlaySession() {
     }
     if (window) window->SetEventListener(nullptr);
     audio.reset();
-    router.reset();
     sdlInput.reset();
+    router.reset();
+    sticks.reset();
     runtime.reset();
     controls.reset();
     renderer.reset();
@@ -143,7 +156,7 @@ void PlaySession::OnSceneLoaded() {
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub) return;  // the menu
     af::Engine& engine = runtime->Engine();
-    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(clips, &runtime->Audio());
+    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
 }
 
