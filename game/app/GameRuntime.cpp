@@ -10,6 +10,7 @@
 #include "game/data/SaveDataContainer.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
@@ -49,6 +50,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        TutorialScene::Register(*engine);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -95,6 +97,11 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;
+    if (choice.mode == GameMode::Tutorial) {
+        // As the menu's tutorial button: the side chosen before, then the tutorial's own scene.
+        const std::string tutor(TutorialScene::Name);
+        return engine->LoadScene(tutor) ? tutor : std::string();
+    }
     std::string map;
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= missions) {

@@ -30,6 +30,7 @@ struct PlayCommandLine::Values {
     std::string screenshot;
     std::string shadows = "auto";
     bool autopilot = false;
+    bool pauseAtEnd = false;
     bool noSound = false;
     bool noVsync = false;
     bool noHud = false;
@@ -39,8 +40,8 @@ struct PlayCommandLine::Values {
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     Values& v = *values;
     command = cli.add_subcommand("play", "Play a battle in a window (keys, mouse, touch, gamepad)");
-    command->add_option("--mode", v.mode, "battlefield or missions")
-        ->check(CLI::IsMember({"battlefield", "missions"}, CLI::ignore_case))
+    command->add_option("--mode", v.mode, "battlefield, missions or tutorial")
+        ->check(CLI::IsMember({"battlefield", "missions", "tutorial"}, CLI::ignore_case))
         ->capture_default_str();
     command->add_option("--size", v.size, "Battlefield size: One (2 v 2), Two (4 v 4), Three (8 v 8), Four (1 v 10)")
         ->check(CLI::IsMember({"One", "Two", "Three", "Four"}))
@@ -65,6 +66,8 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
     command->add_flag("--autopilot", v.autopilot, "The player's tank drives and fights by itself");
+    command->add_flag("--pause-at-end", v.pauseAtEnd,
+                      "With --frames: press Escape after the last frame (the screenshot shows the pause)");
     command->add_flag("--no-sound", v.noSound, "Do not open the sound device");
     command->add_flag("--no-vsync", v.noVsync, "Do not wait for the display between frames");
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
@@ -93,7 +96,10 @@ int PlayCommandLine::Run() {
                                                               {"Three", BattleFieldType::Three},
                                                               {"Four", BattleFieldType::Four}};
     PlayOptions o;
-    o.choice.mode = CLI::detail::to_lower(v.mode) == "missions" ? GameMode::Missions : GameMode::Battlefield;
+    const std::string mode = CLI::detail::to_lower(v.mode);
+    o.choice.mode = mode == "missions"   ? GameMode::Missions
+                    : mode == "tutorial" ? GameMode::Tutorial
+                                         : GameMode::Battlefield;
     o.choice.size = sizes.at(v.size);
     o.choice.mission = v.mission - 1;
     o.choice.side = v.side == "Nazy" ? Tank::AllyType::Nazy : Tank::AllyType::AntiNazy;
@@ -109,6 +115,7 @@ int PlayCommandLine::Run() {
     o.screenshot = v.screenshot;
     o.shadows = v.shadows == "on" ? ShadowChoice::On : v.shadows == "off" ? ShadowChoice::Off : ShadowChoice::Auto;
     o.autopilot = v.autopilot;
+    o.pauseAtEnd = v.pauseAtEnd;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;

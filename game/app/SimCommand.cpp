@@ -15,6 +15,7 @@
 
 #include "AppPaths.h"
 #include "Autopilot.h"
+#include "TutorialSim.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
@@ -78,12 +79,6 @@ std::uint64_t FloatBits(float f) {
     return bits;
 }
 
-std::filesystem::path MakeScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
-    return pattern;
-}
-
 // The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
 // lets runs share them without the scene knowing. Cache files are written under a temporary name
 // and renamed, so runs in parallel never read a half-written mesh.
@@ -108,7 +103,18 @@ void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem
 
 const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
 
+int Refuse(const std::string& message) {
+    std::cerr << "armorfall sim: " << message << "\n";
+    return 2;
+}
+
 } // namespace
+
+std::filesystem::path MakeScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
+    return pattern;
+}
 
 // ---- ShotCounter
 
@@ -393,8 +399,8 @@ std::string ResultSummary(const SimResult& r) {
 // ---- command line
 
 SimCommandLine::SimCommandLine(CLI::App& cli) {
-    command = cli.add_subcommand("sim", "Play a headless battle with the player's tank on autopilot");
-    command->add_option("--mode", mode, "missions or battlefield")->capture_default_str();
+    command = cli.add_subcommand("sim", "Play a headless battle (or the tutorial) with the player's tank on autopilot");
+    command->add_option("--mode", mode, "missions, battlefield or tutorial")->capture_default_str();
     command->add_option("--mission", mission, "Missions mode: the mission to play, numbered from 1");
     command->add_option("--size", size, "Battlefield mode: One, Two, Three or Four")->capture_default_str();
     command->add_option("--map", map, "Battlefield mode: the map key (default: one at random)");
@@ -427,10 +433,8 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
 bool SimCommandLine::Parsed() const { return command->parsed(); }
 
 int SimCommandLine::Run() {
-    auto fail = [](const std::string& message) {
-        std::cerr << "armorfall sim: " << message << "\n";
-        return 2;
-    };
+    auto fail = Refuse;
+    if (mode == "tutorial") return RunTutorial();
     SimOptions o;
     if (mode == "missions") {
         o.choice.mode = GameMode::Missions;
@@ -454,7 +458,7 @@ int SimCommandLine::Run() {
         if (!known) return fail("--size must be One, Two, Three or Four, got '" + size + "'");
         o.choice.map = map;
     } else {
-        return fail("--mode must be missions or battlefield, got '" + mode + "'");
+        return fail("--mode must be missions, battlefield or tutorial, got '" + mode + "'");
     }
     if (side == "AntiNazy")
         o.choice.side = Tank::AllyType::AntiNazy;
@@ -478,6 +482,36 @@ int SimCommandLine::Run() {
         std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
     } catch (const std::invalid_argument& e) {
         return fail(e.what());
+    } catch (const std::exception& e) {
+        std::cerr << "armorfall sim: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// The tutorial has no map, mission or size of its own choosing, and no navigation mesh.
+int SimCommandLine::RunTutorial() {
+    for (const char* option : {"--mission", "--size", "--map", "--nav-cache"})
+        if (command->count(option)) return Refuse(std::string(option) + " is not for --mode tutorial");
+    TutorialSimOptions o;
+    if (side == "AntiNazy")
+        o.side = Tank::AllyType::AntiNazy;
+    else if (side == "Nazy")
+        o.side = Tank::AllyType::Nazy;
+    else
+        return Refuse("--side must be AntiNazy or Nazy, got '" + side + "'");
+    if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return Refuse("--time-limit must be a number of seconds above 0");
+    o.seed = seed;
+    o.timeLimit = timeLimit;
+    o.assetFolder = AssetFolder(assetDir);
+    if (!dataDir.empty()) o.dataFolder = DataFolder(dataDir);
+    if (!quiet) o.progress = &std::cerr;
+    af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
+
+    try {
+        TutorialSim sim(o);
+        const TutorialSimResult r = sim.Run();
+        std::cout << (json ? TutorialResultJson(r) + "\n" : TutorialResultSummary(r)) << std::flush;
     } catch (const std::exception& e) {
         std::cerr << "armorfall sim: " << e.what() << "\n";
         return 1;

@@ -128,6 +128,9 @@ private:
     double battleWallSeconds = 0;
 };
 
+// A fresh temporary data folder for one run; throws std::runtime_error when none can be made.
+std::filesystem::path MakeScratchFolder();
+
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
 
@@ -139,6 +142,8 @@ public:
     int Run();
 
 private:
+    int RunTutorial();
+
     CLI::App* command = nullptr;
     std::string mode = "battlefield";
     int mission = 0;

@@ -13,11 +13,14 @@
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/MapData.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
@@ -35,6 +38,7 @@
 #include "platform/ui/UiRoot.h"
 
 #include "game/app/Autopilot.h"
+#include "game/app/TutorialPilot.h"
 
 namespace app {
 namespace {
@@ -47,7 +51,9 @@ constexpr double LongestFrame = 0.1;
 
 const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
     static std::string title;
-    title = choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
+    title = choice.mode == GameMode::Missions   ? "Mission " + std::to_string(choice.mission + 1) + ": " + map
+            : choice.mode == GameMode::Tutorial ? std::string("Training ground")
+                                                : map;
     return title.c_str();
 }
 
@@ -143,6 +149,12 @@ PlaySession::~PlaySession() {
 }
 
 void PlaySession::EngageAutopilot() {
+    if (TutorialManager* tutorial = TutorialManager::instance(runtime->Engine())) {
+        if (!tutorial->playerController) return;
+        af::Object& tank = tutorial->playerController->GetObject();
+        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
+        return;
+    }
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
@@ -154,7 +166,7 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
     GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub) return;  // the menu
+    if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
@@ -179,6 +191,7 @@ bool PlaySession::Back() {
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    if (choice.mode == GameMode::Tutorial) return std::string(TutorialScene::Name);
     const PlayerData& record = runtime->Record();
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
@@ -225,10 +238,12 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             loading.Show(text, share, renderer.get());
         };
         step("Loading map", 0.05f);
-        step("Building navigation", 0.25f);
-        std::string note;
-        WarmNavigation(map, &note);
-        af::Log::Info("play: navigation of '" + map + "' " + note);
+        if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
+            step("Building navigation", 0.25f);
+            std::string note;
+            WarmNavigation(map, &note);
+            af::Log::Info("play: navigation of '" + map + "' " + note);
+        }
         step("Placing tanks", 0.7f);
         if (runtime->StartBattle(choice).empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
@@ -242,7 +257,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     }
     mapKey = map;
     firstFrame = true;
-    return GameManager::instance(runtime->Engine()) != nullptr;
+    return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -281,6 +296,13 @@ int PlaySession::Run() {
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
+    if (options.pauseAtEnd && options.frames > 0 && !engine.QuitRequested()) {
+        // Escape, as a player pauses: pressed in one frame, let go in the next.
+        runtime->Input().Queue(af::InputEvent::KeyDown(af::Key::Escape));
+        Frame();
+        runtime->Input().Queue(af::InputEvent::KeyUp(af::Key::Escape));
+        Frame();
+    }
     if (!options.screenshot.empty()) {
         std::string why;
         if (!Screenshot(options.screenshot, &why)) {
@@ -296,6 +318,8 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
+    if (const TutorialManager* tutorial = TutorialManager::instance(runtime->Engine()))
+        return tutorial->popupInfo ? tutorial->popupInfo->GetObject().GetComponentInParent<af::UiRoot>() : nullptr;
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
