@@ -45,10 +45,8 @@ using Clock = std::chrono::steady_clock;
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
 
-const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
-    static std::string title;
-    title = choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
-    return title.c_str();
+std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
 } // namespace
