@@ -8,9 +8,13 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <csignal>
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "game/data/Catalogue.h"
+#include "game/data/SaveArchive.h"
 #include "game/data/SaveDataContainer.h"
 #include "platform/engine/prefs/Prefs.h"
 
@@ -23,8 +27,9 @@ struct Result {
     std::string out;
 };
 
-Result RunArmorfall(const std::string& args) {
-    std::string cmd = std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " 2>/dev/null";
+// `streams` picks what is read: stdout by default.
+Result RunArmorfall(const std::string& args, const std::string& streams = "2>/dev/null") {
+    std::string cmd = std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " " + streams;
     Result r{-1, {}};
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
@@ -101,6 +106,30 @@ TEST_F(ProfileCli, AMalformedSaveIsReportedAndLeftInPlaceByShow) {
     auto j = nlohmann::json::parse(r.out);
     EXPECT_EQ(j["saveFile"]["status"], "malformed");
     EXPECT_TRUE(fs::exists(file)) << "showing never moves the player's file";
+}
+
+TEST_F(ProfileCli, ShowRunsTheGamesOwnCheckAndShowsWhatTheGameWouldLoad) {
+    // A file whose checksum is right but whose gold the game refuses.
+    fs::create_directories(dir);
+    PlayerData record = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / "catalogue.json");
+    Assets::Scripts::SaveData saved = SaveDataContainer::BuildSave(record);
+    saved.Gold = -1e30f;
+    const fs::path file = dir / "ArmorfallVex_v_0_1.dat";
+    std::ofstream(file, std::ios::binary) << Assets::Scripts::EncodeSaveFile(saved);
+    Result r = RunArmorfall("profile show " + DataArg());
+    ASSERT_EQ(r.code, 0);
+    auto j = nlohmann::json::parse(r.out);
+    EXPECT_EQ(j["saveFile"]["status"], "malformed");
+    EXPECT_EQ(j["gold"], 0.0) << "shown as the new player the game would start";
+    EXPECT_TRUE(fs::exists(file));
+
+    // With a good previous generation beside it, that is what the game loads.
+    saved.Gold = 240;
+    std::ofstream(dir / "ArmorfallVex_v_0_1.dat.prev", std::ios::binary) << Assets::Scripts::EncodeSaveFile(saved);
+    j = nlohmann::json::parse(RunArmorfall("profile show " + DataArg()).out);
+    EXPECT_EQ(j["saveFile"]["status"], "previous save");
+    EXPECT_EQ(j["gold"], 240.0);
+    EXPECT_TRUE(fs::exists(file)) << "showing moves nothing";
 }
 
 TEST_F(ProfileCli, ErrorsGoToStderrWithANonZeroExit) {
