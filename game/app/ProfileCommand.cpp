@@ -90,7 +90,10 @@ int ProfileClear(const std::filesystem::path& dataFolder, const std::filesystem:
             std::cerr << "armorfall: the save file could not be read; nothing was cleared\n";
             return 1;
         }
-        save.ClearData();
+        if (!save.ClearData()) {
+            std::cerr << "armorfall: profile clear failed: " << save.LastClearError() << "\n";
+            return 1;
+        }
         std::cout << "cleared " << dataFolder.string() << " (gold kept: " << p.record.gold << ")\n";
         return 0;
     } catch (const std::exception& e) {

@@ -9,7 +9,8 @@ namespace app {
 // reported on stderr and shown as what the game would load instead, the previous save or a new
 // player (the game itself moves such a file aside). Returns the exit code.
 int ProfileShow(const std::filesystem::path& dataFolder, const std::filesystem::path& assetFolder);
-// Deletes every stored preference and the save files, keeping the gold balance.
+// Deletes every stored preference and the save files, keeping the gold balance. Exits non-zero,
+// saying why, when the store or the folder refuses.
 int ProfileClear(const std::filesystem::path& dataFolder, const std::filesystem::path& assetFolder);
 
 } // namespace app

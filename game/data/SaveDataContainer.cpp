@@ -192,15 +192,17 @@ bool SaveDataContainer::Save() {
     return true;
 }
 
-void SaveDataContainer::ClearData() {
+bool SaveDataContainer::ClearData() {
+    lastClearError.clear();
     if (prefs) {
         try {
             prefs->DeleteAll();
             if (playerData) prefs->SetFloat(GoldKey, playerData->gold);
         } catch (const std::exception& e) {
             // Without the gold safely stored, deleting the file would lose it.
-            af::Log::Error(std::string("save: clear data stopped, the save file is kept: ") + e.what());
-            return;
+            lastClearError = std::string("the preference store failed (") + e.what() + "); the save file is kept";
+            af::Log::Error("save: clear data stopped: " + lastClearError);
+            return false;
         }
     } else {
         af::Log::Warning("save: no preference store; the gold is not kept over the clear");
@@ -208,8 +210,12 @@ void SaveDataContainer::ClearData() {
     for (const std::string& f : {FilePath(), PreviousFilePath()}) {
         std::error_code error;
         std::filesystem::remove(f, error);
-        if (error) af::Log::Error("save: cannot delete " + f + ": " + error.message());
+        if (error) {
+            lastClearError = "cannot delete " + f + ": " + error.message();
+            af::Log::Error("save: " + lastClearError);
+        }
     }
+    return lastClearError.empty();
 }
 
 void SaveDataContainer::LoadDefault() {

@@ -67,7 +67,11 @@ public:
     // LastSaveError() then says why.
     bool Save();
     const std::string& LastSaveError() const { return lastSaveError; }
-    void ClearData();
+    // Deletes every preference and both generations of the save, keeping the gold in the
+    // "Gold" preference. False (nothing deleted, or the save files left; logged, and
+    // LastClearError() says why) when the store or the folder refuses.
+    bool ClearData();
+    const std::string& LastClearError() const { return lastClearError; }
     void LoadDefault();
 
     static std::vector<Assets::Scripts::TankSave> SaveTank(const std::vector<Tank>& tanks);
@@ -107,4 +111,5 @@ private:
     af::Prefs* prefs;
     PlayerData* playerData = nullptr;
     std::string lastSaveError;
+    std::string lastClearError;
 };

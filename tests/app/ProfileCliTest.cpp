@@ -97,6 +97,51 @@ TEST_F(ProfileCli, ClearKeepsTheGoldAndRemovesTheSave) {
     EXPECT_EQ(j["preferences"].size(), 1u) << "only the kept gold remains: " << j["preferences"].dump();
 }
 
+TEST_F(ProfileCli, ClearSaysWhyAndExitsNonZeroWhenTheStoreFails) {
+    fs::create_directories(dir);
+    PlayerData record = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / "catalogue.json");
+    af::Prefs prefs(dir / af::Prefs::FileName);  // open, so the store's shared-memory file stays
+    prefs.SetInt("CheckDailyReward", 1);
+    SaveDataContainer save(dir, &prefs);
+    save.SetPlayerData(&record);
+    record.gold = 168;
+    ASSERT_TRUE(save.Save());
+
+    // Another process holds the store's write lock (byte 120 of the shared-memory file of a
+    // write-ahead-logged database) for longer than the game waits for it.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const int fd = ::open((dir / "prefs.sqlite-shm").c_str(), O_RDWR);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = 120;
+        lock.l_len = 1;
+        const char answer = fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+        if (::write(ready[1], &answer, 1) != 1) ::_exit(1);
+        ::pause();
+        ::_exit(0);
+    }
+    char answer = 0;
+    ASSERT_EQ(::read(ready[0], &answer, 1), 1);
+    Result r{};
+    if (answer == 'y') r = RunArmorfall("profile clear " + DataArg(), "2>&1");
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ASSERT_EQ(answer, 'y') << "the lock could not be taken";
+
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("cleared"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("database is locked"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::exists(dir / "ArmorfallVex_v_0_1.dat")) << "nothing is deleted without the gold kept";
+    EXPECT_EQ(prefs.GetInt("CheckDailyReward"), 1);
+}
+
 TEST_F(ProfileCli, AMalformedSaveIsReportedAndLeftInPlaceByShow) {
     fs::create_directories(dir);
     fs::path file = dir / "ArmorfallVex_v_0_1.dat";
