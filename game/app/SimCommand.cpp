@@ -19,6 +19,7 @@
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
+#include "game/data/SaveDataContainer.h"
 #include "game/scenes/BattleScene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -329,6 +330,16 @@ SimResult BattleSim::Result() const {
         }
         r.playerDestroyed = playerTank && playerTank->IsDestroy();
     }
+    const SaveDataContainer& save = runtime->Save();
+    if (save.SaveTried()) {
+        r.saved = save.LastSaveError().empty();
+        r.saveError = save.LastSaveError();
+    }
+    try {
+        r.goldOnDisk = SaveDataContainer::ReadFile(save.FilePath()).Gold;
+    } catch (const std::exception&) {
+        // No file, or none the game could read: nothing on disk to report.
+    }
     if (const ShotCounter* c = counter.Get()) {
         r.player = c->player;
         r.playerSide = c->playerSide;
@@ -360,6 +371,8 @@ std::string ResultJson(const SimResult& r) {
         {"hits", {{"player", r.player.hits}, {"playerSide", r.playerSide.hits}, {"enemySide", r.enemySide.hits}}},
         {"goldBefore", r.goldBefore},
         {"goldAfter", r.goldAfter},
+        {"goldOnDisk", r.goldOnDisk ? nlohmann::json(*r.goldOnDisk) : nlohmann::json()},
+        {"saved", r.saved ? nlohmann::json(*r.saved) : nlohmann::json()},
         {"stateHash", [&] {
              std::ostringstream hex;
              hex << std::hex << std::setw(16) << std::setfill('0') << r.stateHash;
@@ -367,6 +380,7 @@ std::string ResultJson(const SimResult& r) {
          }()},
         {"stalled", r.stalled},
     };
+    if (r.saved == false) j["saveError"] = r.saveError;
     return j.dump();
 }
 
@@ -381,7 +395,10 @@ std::string ResultSummary(const SimResult& r) {
     s << "  player's side: " << r.playerSide.shots << " shots, " << r.playerSide.hits << " hits (the player "
       << r.player.shots << " shots, " << r.player.hits << " hits)\n";
     s << "  enemy side:    " << r.enemySide.shots << " shots, " << r.enemySide.hits << " hits\n";
-    s << "  gold " << r.goldBefore << " -> " << r.goldAfter << "\n";
+    s << "  gold " << r.goldBefore << " -> " << r.goldAfter;
+    if (r.goldOnDisk) s << " (on disk: " << *r.goldOnDisk << ")";
+    if (r.saved == false) s << "; the progress was NOT saved: " << r.saveError;
+    s << "\n";
     s << "  " << r.frames << " frames in " << std::setprecision(2) << r.wallSeconds << " s of wall time";
     if (r.battleWallSeconds > 0)
         s << " (the battle " << std::setprecision(1) << r.simSeconds / r.battleWallSeconds << "x real time)";
@@ -476,6 +493,10 @@ int SimCommandLine::Run() {
         BattleSim sim(o);
         SimResult r = sim.Run();
         std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
+        if (r.saved == false) {
+            std::cerr << "armorfall sim: the battle's progress was not saved: " << r.saveError << "\n";
+            return 1;
+        }
     } catch (const std::invalid_argument& e) {
         return fail(e.what());
     } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -60,6 +61,11 @@ struct SimResult {
     bool playerDestroyed = false;
     SideShots player, playerSide, enemySide;  // playerSide includes the player
     float goldBefore = 0, goldAfter = 0;
+    // What the save file holds at the end (none: no readable file), and whether the battle's
+    // last save worked (none: nothing was saved), with the reason when it did not.
+    std::optional<float> goldOnDisk;
+    std::optional<bool> saved;
+    std::string saveError;
     std::uint64_t stateHash = 0;
     bool stalled = false;  // the game stayed frozen with no result; the run was cut
 };

@@ -175,6 +175,7 @@ bool SaveDataContainer::Save() {
         lastSaveError = "no progress record to save";
         return false;
     }
+    saveTried = true;
     const std::string file = FilePath();
     af::Log::Info("<b>File saved at: </b>" + file);
     try {

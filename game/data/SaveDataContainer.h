@@ -66,6 +66,8 @@ public:
     // False when nothing was written (no record, or a write failure, which is logged);
     // LastSaveError() then says why.
     bool Save();
+    // Whether Save has run with a record, and why the last one failed (empty: it worked).
+    bool SaveTried() const { return saveTried; }
     const std::string& LastSaveError() const { return lastSaveError; }
     // Deletes every preference and both generations of the save, keeping the gold in the
     // "Gold" preference. False (nothing deleted, or the save files left; logged, and
@@ -110,6 +112,7 @@ private:
     std::filesystem::path folder;
     af::Prefs* prefs;
     PlayerData* playerData = nullptr;
+    bool saveTried = false;
     std::string lastSaveError;
     std::string lastClearError;
 };

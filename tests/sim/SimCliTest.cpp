@@ -11,6 +11,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "game/data/Catalogue.h"
+#include "game/data/SaveDataContainer.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -101,4 +104,34 @@ TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
     EXPECT_FALSE(fs::exists(scratch / "home"));
     EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
     fs::remove_all(scratch);
+}
+
+TEST(SimCli, ASaveThatFailsExitsNonZeroAndReportsTheGoldOnDisk) {
+    const fs::path dir = fs::temp_directory_path() / ("armorfall-sim-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        PlayerData record = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / Catalogue::FileName);
+        SaveDataContainer save(dir, nullptr);
+        save.SetPlayerData(&record);
+        record.gold = 168;
+        ASSERT_TRUE(save.Save());
+    }
+    // A folder where the sim's save writes its temporary file (named after the process, which
+    // the shell's exec keeps), so the battle's save fails as on a full disk.
+    const std::string file = (dir / "ArmorfallVex_v_0_1.dat").string();
+    const std::string blockAndRun = "mkdir '" + file + ".tmp-'$$ && exec";
+    const Outcome r = Armorfall("--mode battlefield --size One --map Steppe --seed 3 --json --quiet --data-dir '" +
+                                    dir.string() + "'",
+                                blockAndRun, "2>/dev/null");
+    EXPECT_NE(r.code, 0) << r.out;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_NE(j["result"], "timeout") << "the case needs a battle that ends (and saves)";
+    EXPECT_EQ(j["saved"], false);
+    EXPECT_NE(j["saveError"].get<std::string>().find("cannot create"), std::string::npos) << j.dump();
+    EXPECT_EQ(j["goldOnDisk"], 168.0);
+    EXPECT_EQ(j["goldBefore"], 168.0);
+    if (j["result"] == "win") EXPECT_GT(j["goldAfter"].get<double>(), 168.0);
+    EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(file).Gold, 168.0f) << "the old save is kept";
+    fs::remove_all(dir);
 }
