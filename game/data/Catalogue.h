@@ -1,7 +1,7 @@
 #pragma once
 // The authored progress record, assets/catalogue.json: the tanks, upgrade rows, missions, crew,
-// repair kit and the menu's initial choices, read into a PlayerData and checked against the
-// record's invariants before the game uses it. Every error names the file and the key, e.g.
+// repair kit and the menu's initial choices, read into a PlayerData (in the record's JSON form,
+// PlayerDataJson.h) and checked against the record's invariants before the game uses it. Every error names the file and the key, e.g.
 // "catalogue.json: tanks[2].tankStats.armor: expected a number".
 #include <filesystem>
 #include <stdexcept>
@@ -12,11 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "PlayerData.h"
-
-class CatalogueError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "PlayerDataJson.h"  // CatalogueError
 
 class Catalogue {
 public:

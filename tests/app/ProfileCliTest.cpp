@@ -70,6 +70,21 @@ TEST_F(ProfileCli, ShowOnAnEmptyFolderIsANewPlayerAndCreatesNothing) {
     EXPECT_FALSE(fs::exists(dir));
 }
 
+TEST_F(ProfileCli, ShowPrintsTheRecordInTheCataloguesFormat) {
+    // Without its two additions the output is a record the catalogue reader takes as it is.
+    Result r = RunArmorfall("profile show " + DataArg());
+    ASSERT_EQ(r.code, 0);
+    auto j = nlohmann::json::parse(r.out);
+    j.erase("saveFile");
+    j.erase("preferences");
+    PlayerData shown;
+    ASSERT_NO_THROW(shown = Catalogue::FromJson(j, "profile show"));
+    const PlayerData authored = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / "catalogue.json");
+    EXPECT_EQ(shown.tanks.size(), authored.tanks.size());
+    EXPECT_EQ(shown.missions.size(), authored.missions.size());
+    EXPECT_EQ(j["tanks"][0]["allyType"], "AntiNazy");
+}
+
 TEST_F(ProfileCli, ClearKeepsTheGoldAndRemovesTheSave) {
     fs::create_directories(dir);
     {
