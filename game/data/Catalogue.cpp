@@ -1,5 +1,6 @@
 #include "Catalogue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -159,4 +160,16 @@ std::vector<std::string> Catalogue::CheckInvariants(const PlayerData& record) {
         }
     }
     return problems;
+}
+
+void Catalogue::CheckMapKeys(const PlayerData& record, const std::vector<std::string>& mapKeys,
+                             std::string_view source) {
+    std::string maps;
+    for (const std::string& key : mapKeys) maps += (maps.empty() ? "" : ", ") + key;
+    for (size_t i = 0; i < record.missions.size(); ++i) {
+        const std::string_view key = TrimText(record.missions[i].mapKey);
+        if (std::find(mapKeys.begin(), mapKeys.end(), key) == mapKeys.end())
+            throw CatalogueError(std::string(source) + ": " + Index("missions", i) + ".mapKey: \"" + std::string(key) +
+                                 "\" names no map (maps: " + (maps.empty() ? "none" : maps) + ")");
+    }
 }

@@ -31,4 +31,8 @@ public:
     // CheckProgress and the rest of the record's invariants: unique trimmed tank
     // names, a free tank on each side, and spawn groups the spawner can place. Each problem names its key; empty when all hold.
     static std::vector<std::string> CheckInvariants(const PlayerData& record);
+    // Every mission's (trimmed) map key names one of `mapKeys`; throws CatalogueError naming
+    // `source`, the mission's key and the maps there are.
+    static void CheckMapKeys(const PlayerData& record, const std::vector<std::string>& mapKeys,
+                             std::string_view source);
 };
