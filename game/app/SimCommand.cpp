@@ -18,6 +18,7 @@
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
+#include "game/data/EnumTraits.h"
 #include "game/data/PlayerData.h"
 #include "game/data/SaveDataContainer.h"
 #include "game/scenes/BattleScene.h"
@@ -323,6 +324,8 @@ SimResult BattleSim::Result() const {
         if (gm->playerData) r.goldAfter = gm->playerData->gold;
         // The entry played; a win of the campaign has moved the counter on by then.
         r.mission = r.mode == GameMode::Missions ? options.choice.mission + 1 : gm->CurrentMissionIndex() + 1;
+        if (gm->playerData && r.mission >= 1 && r.mission <= static_cast<int>(gm->playerData->missions.size()))
+            r.area = gm->playerData->missions[static_cast<size_t>(r.mission - 1)].areaType;
         const TankController* playerTank = gm->playerController;
         for (const TankController* t : gm->allTanks) {
             if (!t || !playerTank || !t->IsDestroy()) continue;
@@ -351,12 +354,19 @@ SimResult BattleSim::Result() const {
 
 // ---- output
 
+std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area) {
+    std::string text = "on " + map + ", area " + EnumName(area) + " (" + ModeName(mode);
+    if (mode == GameMode::Missions) text += ", mission " + std::to_string(mission);
+    return text;
+}
+
 std::string ResultJson(const SimResult& r) {
     nlohmann::json j{
         {"result", r.result},
         {"mode", ModeName(r.mode)},
         {"mission", r.mission},
         {"map", r.map},
+        {"area", EnumName(r.area)},
         {"seed", r.seed},
         {"simSeconds", std::round(r.simSeconds * 100) / 100},
         {"wallSeconds", std::round(r.wallSeconds * 1000) / 1000},
@@ -388,8 +398,8 @@ std::string ResultSummary(const SimResult& r) {
     std::ostringstream s;
     s << std::fixed << std::setprecision(1);
     const char* verdict = r.result == "win" ? "WIN" : r.result == "lose" ? "LOSS" : "TIMEOUT";
-    s << verdict << " on " << r.map << " (" << ModeName(r.mode) << ", mission " << r.mission << ", seed " << r.seed
-      << ") after " << r.simSeconds << " s of battle\n";
+    s << verdict << " " << BattleDescription(r.mode, r.mission, r.map, r.area) << ", seed " << r.seed << ") after "
+      << r.simSeconds << " s of battle\n";
     s << "  enemies destroyed " << r.enemiesDestroyed << "/" << r.enemies << ", allies lost " << r.alliesDestroyed
       << "/" << r.allies << (r.playerDestroyed ? " (the player's tank among them)" : "") << "\n";
     s << "  player's side: " << r.playerSide.shots << " shots, " << r.playerSide.hits << " hits (the player "

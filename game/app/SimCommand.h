@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "GameRuntime.h"
+#include "game/data/AreaType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 
@@ -51,6 +52,7 @@ struct SimResult {
     GameMode mode = GameMode::Battlefield;
     int mission = 0;  // 1-based entry of the mission list the battle used
     std::string map;
+    AreaType area = AreaType::Area_1;  // the area of the map the battle is fought in
     std::uint64_t seed = 0;
     double simSeconds = 0;   // battle time, from the spawn to the end
     double wallSeconds = 0;        // the whole run, the map's loading included
@@ -136,6 +138,9 @@ private:
 
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
+// "on Steppe, area Area_2 (battlefield" / "on Village, area Area_1 (missions, mission 3": a
+// battlefield battle is told by its map and area; the mission entry it drew is no campaign step.
+std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area);
 
 // The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
 class SimCommandLine {

@@ -135,3 +135,22 @@ TEST(SimCli, ASaveThatFailsExitsNonZeroAndReportsTheGoldOnDisk) {
     EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(file).Gold, 168.0f) << "the old save is kept";
     fs::remove_all(dir);
 }
+
+TEST(SimCli, TheSummaryDescribesABattlefieldByItsMapAndAreaAndAMissionByItsNumber) {
+    const Outcome field = Armorfall("--mode battlefield --size One --map Steppe --seed 3 --time-limit 1 --quiet", "",
+                                    "2>/dev/null");
+    ASSERT_EQ(field.code, 0) << field.out;
+    const std::string first = field.out.substr(0, field.out.find('\n'));
+    EXPECT_EQ(first.rfind("TIMEOUT on Steppe, area Area_", 0), 0u) << first;
+    EXPECT_EQ(first.find("mission"), std::string::npos) << first;
+    EXPECT_EQ(field.out.find("<b>"), std::string::npos) << field.out;
+
+    const Outcome mission = Armorfall("--mode missions --mission 2 --seed 3 --time-limit 1 --quiet --json", "",
+                                      "2>/dev/null");
+    ASSERT_EQ(mission.code, 0) << mission.out;
+    const nlohmann::json j = nlohmann::json::parse(mission.out);
+    EXPECT_EQ(j["mission"], 2);
+    EXPECT_TRUE(j["area"].is_string()) << j.dump();
+    const Outcome text = Armorfall("--mode missions --mission 2 --seed 3 --time-limit 1 --quiet", "", "2>/dev/null");
+    EXPECT_NE(text.out.find("(missions, mission 2, seed 3)"), std::string::npos) << text.out;
+}
