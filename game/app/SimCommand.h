@@ -25,6 +25,8 @@ class TankController;
 
 namespace app {
 
+class BattleOptions;
+
 struct SimOptions {
     BattleChoice choice;
     std::uint64_t seed = 1;
@@ -138,25 +140,27 @@ private:
 
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
-// "on Steppe, area Area_2 (battlefield" / "on Village, area Area_1 (missions, mission 3": a
-// battlefield battle is told by its map and area; the mission entry it drew is no campaign step.
-std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area);
+// "on Steppe, area Area_2 (battlefield, seed 3)" / "on Village, area Area_1 (missions, mission 3,
+// seed 3)": a battlefield battle is told by its map and area; the mission entry it drew is no
+// campaign step.
+std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area, std::uint64_t seed);
+
+// Plays the battle and prints its result (JSON or the summary) on stdout; problems on stderr
+// after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
+// read, 2 when the choice names nothing playable.
+int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
 
 // The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
 class SimCommandLine {
 public:
     explicit SimCommandLine(CLI::App& cli);
+    ~SimCommandLine();
     bool Parsed() const;
     int Run();
 
 private:
     CLI::App* command = nullptr;
-    std::string mode = "battlefield";
-    int mission = 0;
-    std::string size = "Two";
-    std::string map;
-    std::string side = "AntiNazy";
-    std::uint64_t seed = 1;
+    std::unique_ptr<BattleOptions> battle;
     std::string dataDir;
     std::string navCacheDir;
     std::string assetDir;

@@ -1,0 +1,67 @@
+// `armorfall play` and `scripts/play` as a player runs them: the battle's options are checked as
+// `sim` checks them, before any window opens, and without a display the same battle is played
+// headless.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+};
+
+Result Shell(const std::string& command) {
+    Result r;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    const int status = pclose(pipe);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string Armorfall() { return "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall'"; }
+
+struct Refusal {
+    const char* name;
+    const char* args;
+    const char* says;
+};
+
+class PlayOptionErrors : public ::testing::TestWithParam<Refusal> {};
+
+} // namespace
+
+TEST_P(PlayOptionErrors, AreRefusedBeforeAnyWindowOpens) {
+    const Refusal& c = GetParam();
+    // A video driver that has no window to give: a refusal must come before one is asked for.
+    const Result r = Shell("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Armorfall() + " play " + c.args +
+                         " --data-dir /nonexistent/af-play-options 2>&1 >/dev/null");
+    EXPECT_NE(r.code, 0) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " printed: " << r.out;
+    EXPECT_EQ(r.out.find("window"), std::string::npos) << c.args << " printed: " << r.out;
+    EXPECT_LT(r.out.size(), 200u) << "a short message: " << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Play, PlayOptionErrors,
+    ::testing::Values(Refusal{"NegativeSeed", "--seed -1", "--seed: must be a whole number"},
+                      Refusal{"SeedTooLarge", "--seed 18446744073709551616", "--seed: must be a whole number"},
+                      Refusal{"MissionZero", "--mode missions --mission 0", "--mission counts from 1, got 0"},
+                      Refusal{"NegativeMission", "--mode missions --mission -4", "--mission counts from 1, got -4"},
+                      Refusal{"MissionPastTheList", "--mode missions --mission 999", "there is no mission 999"},
+                      Refusal{"UnknownMap", "--map Atlantis", "there is no map 'Atlantis' (maps: Forest"},
+                      Refusal{"UnknownSize", "--size Huge", "--size must be One, Two, Three or Four"},
+                      Refusal{"UnknownSide", "--side Neutral", "--side must be AntiNazy or Nazy"},
+                      Refusal{"MissionOnTheBattlefield", "--mission 2", "--mission is for --mode missions"},
+                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions or battlefield"}),
+    [](const auto& info) { return std::string(info.param.name); });
