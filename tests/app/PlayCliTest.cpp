@@ -5,10 +5,13 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include <sys/wait.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -65,3 +68,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"MissionOnTheBattlefield", "--mission 2", "--mission is for --mode missions"},
                       Refusal{"UnknownMode", "--mode arcade", "--mode must be missions or battlefield"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScriptsPlay, WithoutADisplayPlaysTheSameBattleHeadlessAndSaysWhatItIgnores) {
+    const fs::path scratch = fs::temp_directory_path() / ("af-scripts-play-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    const fs::path script = fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "scripts" / "play";
+    // `armorfall play --mode missions` plays mission 1; the window's options mean nothing here.
+    const std::string args = "--mode missions --seed 3 --frames 300 --screenshot '" + (scratch / "shot.png").string() +
+                             "' --width 800 --data-dir '" + (scratch / "data").string() + "'";
+    const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ARMORFALL_BIN=" + Armorfall() + " ";
+    const Result out = Shell(env + "'" + script.string() + "' " + args + " 2>/dev/null");
+    const Result err = Shell(env + "'" + script.string() + "' " + args + " 2>&1 >/dev/null");
+    EXPECT_EQ(out.code, 0) << out.out << err.out;
+    EXPECT_NE(out.out.find("(missions, mission 1, seed 3) after"), std::string::npos) << out.out;
+    EXPECT_NE(err.out.find("ignoring --width, --frames, --screenshot"), std::string::npos) << err.out;
+    EXPECT_FALSE(fs::exists(scratch / "shot.png"));
+    fs::remove_all(scratch);
+}
