@@ -13,6 +13,7 @@
 
 #include "game/data/Catalogue.h"
 #include "game/data/SaveDataContainer.h"
+#include "tests/support/CaseName.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"--seed 18446744073709551616", "--seed: must be a whole number"},
                       Refusal{"--time-limit 0", "--time-limit must be a number of seconds above 0"},
                       Refusal{"--time-limit nan", "--time-limit must be a number of seconds above 0"},
-                      Refusal{"--frobnicate", "--frobnicate"}));
+                      Refusal{"--frobnicate", "--frobnicate"}),
+    [](const auto& info) { return af::test::CaseName(info.param.args); });
 
 TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
     const fs::path scratch = fs::temp_directory_path() / ("armorfall-sim-cli-" + std::to_string(::getpid()));
