@@ -135,7 +135,7 @@ TEST_F(SaveTest, ClearDataKeepsTheGoldForTheNextStart) {
     ASSERT_TRUE(save.Save());
     ASSERT_TRUE(save.Save());  // a previous generation too
     prefs.SetInt("money", 5);
-    save.ClearData();
+    EXPECT_TRUE(save.ClearData());
     EXPECT_FALSE(std::filesystem::exists(File()));
     EXPECT_FALSE(std::filesystem::exists(Previous())) << "a clear leaves no generation to come back";
     EXPECT_FALSE(prefs.HasKey("money"));
