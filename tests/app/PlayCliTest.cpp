@@ -3,34 +3,19 @@
 // headless.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-Result Shell(const std::string& command) {
-    Result r;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using Result = af::test::CommandResult;
+using af::test::RunCommand;
 
 std::string Armorfall() { return "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall'"; }
 
@@ -47,7 +32,7 @@ class PlayOptionErrors : public ::testing::TestWithParam<Refusal> {};
 TEST_P(PlayOptionErrors, AreRefusedBeforeAnyWindowOpens) {
     const Refusal& c = GetParam();
     // A video driver that has no window to give: a refusal must come before one is asked for.
-    const Result r = Shell("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Armorfall() + " play " + c.args +
+    const Result r = RunCommand("SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + Armorfall() + " play " + c.args +
                          " --data-dir /nonexistent/af-play-options 2>&1 >/dev/null");
     EXPECT_NE(r.code, 0) << c.args;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << " printed: " << r.out;
@@ -78,8 +63,8 @@ TEST(ScriptsPlay, WithoutADisplayPlaysTheSameBattleHeadlessAndSaysWhatItIgnores)
     const std::string args = "--mode missions --seed 3 --frames 300 --screenshot '" + (scratch / "shot.png").string() +
                              "' --width 800 --data-dir '" + (scratch / "data").string() + "'";
     const std::string env = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER ARMORFALL_BIN=" + Armorfall() + " ";
-    const Result out = Shell(env + "'" + script.string() + "' " + args + " 2>/dev/null");
-    const Result err = Shell(env + "'" + script.string() + "' " + args + " 2>&1 >/dev/null");
+    const Result out = RunCommand(env + "'" + script.string() + "' " + args + " 2>/dev/null");
+    const Result err = RunCommand(env + "'" + script.string() + "' " + args + " 2>&1 >/dev/null");
     EXPECT_EQ(out.code, 0) << out.out << err.out;
     EXPECT_NE(out.out.find("(missions, mission 1, seed 3) after"), std::string::npos) << out.out;
     EXPECT_NE(err.out.find("ignoring --width, --frames, --screenshot"), std::string::npos) << err.out;

@@ -1,8 +1,6 @@
 // Runs the real armorfall binary the way a player or a support engineer would.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,28 +15,17 @@
 #include "game/data/SaveArchive.h"
 #include "game/data/SaveDataContainer.h"
 #include "platform/engine/prefs/Prefs.h"
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-    int code;
-    std::string out;
-};
+using Result = af::test::CommandResult;
 
 // `streams` picks what is read: stdout by default.
 Result RunArmorfall(const std::string& args, const std::string& streams = "2>/dev/null") {
-    std::string cmd = std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " " + streams;
-    Result r{-1, {}};
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return af::test::RunCommand(std::string(ARMORFALL_TEST_BIN) + "/armorfall " + args + " " + streams);
 }
 
 class ProfileCli : public ::testing::Test {

@@ -2,41 +2,28 @@
 // the JSON it prints, a replay that prints the same result, and no trace left behind.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
 
 #include "game/data/Catalogue.h"
 #include "game/data/SaveDataContainer.h"
 #include "tests/support/CaseName.h"
+#include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using Outcome = af::test::CommandResult;
 
 // `environment` goes before the command (VAR=value ...); `streams` picks what is read.
 Outcome Armorfall(const std::string& args, const std::string& environment = "",
-              const std::string& streams = "2>&1 >/dev/null") {
-    const std::string cmd = environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args + " " + streams;
-    Outcome r;
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+                  const std::string& streams = "2>&1 >/dev/null") {
+    return af::test::RunCommand(environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args +
+                                " " + streams);
 }
 
 struct Refusal {
@@ -133,7 +120,9 @@ TEST(SimCli, ASaveThatFailsExitsNonZeroAndReportsTheGoldOnDisk) {
     EXPECT_NE(j["saveError"].get<std::string>().find("cannot create"), std::string::npos) << j.dump();
     EXPECT_EQ(j["goldOnDisk"], 168.0);
     EXPECT_EQ(j["goldBefore"], 168.0);
-    if (j["result"] == "win") EXPECT_GT(j["goldAfter"].get<double>(), 168.0);
+    if (j["result"] == "win") {
+        EXPECT_GT(j["goldAfter"].get<double>(), 168.0);
+    }
     EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(file).Gold, 168.0f) << "the old save is kept";
     fs::remove_all(dir);
 }

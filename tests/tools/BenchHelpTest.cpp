@@ -2,32 +2,16 @@
 // line, and the help says how to pick them.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
+#include "tests/support/RunCommand.h"
 
 namespace {
 
-struct Result {
-    int code = -1;
-    std::string out;
-};
-
-Result Bench(const std::string& args) {
-    Result r;
-    const std::string command = "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall-bench' " + args + " 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    const int status = pclose(pipe);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+af::test::CommandResult Bench(const std::string& args) {
+    return af::test::RunCommand("'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall-bench' " + args + " 2>&1");
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -40,7 +24,7 @@ std::vector<std::string> Lines(const std::string& text) {
 } // namespace
 
 TEST(BenchHelp, NamesEveryFamilyOfBenchmarksAndHowToPickThem) {
-    const Result help = Bench("--help");
+    const auto help = Bench("--help");
     ASSERT_EQ(help.code, 0) << help.out;
     EXPECT_NE(help.out.find("--benchmark_filter="), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--benchmark_list_tests"), std::string::npos) << help.out;
@@ -50,7 +34,7 @@ TEST(BenchHelp, NamesEveryFamilyOfBenchmarksAndHowToPickThem) {
         if (line.rfind("  BM_", 0) == 0) families.push_back(line.substr(2, line.find('*') - 2));
     ASSERT_FALSE(families.empty()) << help.out;
 
-    const Result list = Bench("--benchmark_list_tests=true");
+    const auto list = Bench("--benchmark_list_tests=true");
     ASSERT_EQ(list.code, 0) << list.out;
     const std::vector<std::string> benchmarks = Lines(list.out);
     ASSERT_FALSE(benchmarks.empty());
