@@ -10,17 +10,19 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 
-namespace {
-VexAdsManager* instance = nullptr;
+VexAdsManager* VexAdsManager::Instance(const af::Engine& engine) { return instance(engine); }
+
+bool VexAdsManager::IsAvailableRewarded(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableRewardedAds();
 }
 
-VexAdsManager* VexAdsManager::Instance() { return instance; }
+bool VexAdsManager::IsAvailableInterstitial(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableInterstitialAds();
+}
 
-bool VexAdsManager::IsAvailableRewarded() { return instance && instance->IsAvailableRewardedAds(); }
-
-bool VexAdsManager::IsAvailableInterstitial() { return instance && instance->IsAvailableInterstitialAds(); }
-
-af::AdsService* VexAdsManager::Service() const { return af::AdsService::Of(GetEngine()); }
+af::AdsService* VexAdsManager::Service() const { return GetEngine().Service<af::AdsService>(); }
 
 bool VexAdsManager::IsAvailableRewardedAds() const {
     af::AdsService* s = Service();
@@ -33,11 +35,11 @@ bool VexAdsManager::IsAvailableInterstitialAds() const {
 }
 
 void VexAdsManager::OnCreate() {
-    if (instance && instance != this) {
+    if (VexAdsManager* first = instance(GetEngine()); first && first != this) {
         GetEngine().Destroy(&GetObject());
         return;
     }
-    instance = this;
+    instance.Set(GetEngine(), this);
     registered = true;
     GetEngine().KeepAcrossLoads(&GetObject());
     // Taps reach widgets through a canvas; our own overlay does not count.
@@ -56,7 +58,7 @@ void VexAdsManager::OnCreate() {
 }
 
 void VexAdsManager::OnDestroyed() {
-    if (registered && instance == this) instance = nullptr;
+    if (registered) instance.Clear(GetEngine(), this);
 }
 
 void VexAdsManager::OnFirstFrame() {
@@ -167,7 +169,7 @@ void VexAdsManager::ShowInterstitial(Callback completed, Callback clicked) {
 void VexAdsManager::MuteAndFreeze() {
     // Remember what was in force, so closing an advertisement over a frozen result screen
     // does not set the battle running again.
-    af::AudioSystem* audio = GetEngine().GetService<af::AudioSystem>();
+    af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>();
     if (!frozen) {
         volumeBefore = audio ? audio->Volume() : 1;
         timeScaleBefore = GetEngine().time.timeScale;
@@ -181,7 +183,7 @@ void VexAdsManager::Restore() {
     if (!frozen) return;
     frozen = false;
     // Only our own silence is undone: a level set while the advertisement showed stays.
-    if (af::AudioSystem* audio = GetEngine().GetService<af::AudioSystem>(); audio && audio->Volume() == 0)
+    if (af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>(); audio && audio->Volume() == 0)
         audio->SetVolume(volumeBefore);
     GetEngine().time.timeScale = timeScaleBefore;
 }
@@ -261,7 +263,7 @@ VexAdsManager* VexAdsManager::Create(af::Engine& engine, const std::string& rewa
     af::EnsureWidgetRect(*close).SetFixed({1, 0}, {1, 0}, {-24, 24}, {72, 72});
 
     auto* manager = root->AddComponent<VexAdsManager>();
-    if (root->IsDestroyed()) return instance;
+    if (root->IsDestroyed()) return instance(engine);
     manager->rewardedAdUnitId = rewardedUnit;
     manager->interstitialAdUnitId = interstitialUnit;
     manager->bannerAdUnitId = bannerUnit;

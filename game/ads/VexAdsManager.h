@@ -13,6 +13,7 @@
 
 #include "platform/ads/AdsService.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Handle.h"
 #include "platform/ui/HandlerList.h"
 
@@ -44,9 +45,11 @@ public:
     af::HandlerList<> interstitialCompleted;
     af::HandlerList<> interstitialClicked;
 
-    static VexAdsManager* Instance();
-    static bool IsAvailableRewarded();
-    static bool IsAvailableInterstitial();
+    // The run's gateway (the first one made stays), kept per engine.
+    static inline const af::PerRun<VexAdsManager> instance{};
+    static VexAdsManager* Instance(const af::Engine& engine);
+    static bool IsAvailableRewarded(const af::Engine& engine);
+    static bool IsAvailableInterstitial(const af::Engine& engine);
     bool IsAvailableRewardedAds() const;
     bool IsAvailableInterstitialAds() const;
 

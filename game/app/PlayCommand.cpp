@@ -54,7 +54,7 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     v.battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 1, .seed = 0, .seedHelp = "Random seed (default: from the clock)"});
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
-    command->add_option("--assets", v.assetDir, "Folder of the game's authored data");
+    command->add_option("--assets", v.assetDir, AssetOptionHelp);
     command->add_option("--width", v.width, "Window width in pixels")->check(CLI::Range(64, 16384))->capture_default_str();
     command->add_option("--height", v.height, "Window height in pixels")->check(CLI::Range(64, 16384))->capture_default_str();
     command->add_flag("--fullscreen", v.fullscreen, "Fill the screen");
@@ -113,10 +113,6 @@ int PlayCommandLine::Run() {
     o.autopilot = v.autopilot;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
-    if (o.autopilot && !PlaySession::AutopilotAvailable()) {
-        std::fputs("armorfall play: this build has no autopilot; --autopilot is ignored\n", stderr);
-        o.autopilot = false;
-    }
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
     std::string error;

@@ -123,7 +123,7 @@ float ShotCounter::ArmourBefore(const TankController& tank) const {
 void ShotCounter::NoteArmour(const TankController& tank) { armour[&tank] = tank.CurrentArmor(); }
 
 SideShots* ShotCounter::SideOf(const TankController* shooter) {
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(GetEngine());
     const TankController* playerTank = gm ? gm->playerController : nullptr;
     if (!shooter || !playerTank) return nullptr;
     return shooter->team == playerTank->team ? &playerSide : &enemySide;
@@ -131,13 +131,13 @@ SideShots* ShotCounter::SideOf(const TankController* shooter) {
 
 void ShotCounter::CountHit(const TankController* shooter) {
     if (SideShots* side = SideOf(shooter)) side->hits++;
-    if (GameManager::instance && shooter == GameManager::instance->playerController) player.hits++;
+    if (GameManager::instance(GetEngine()) && shooter == GameManager::instance(GetEngine())->playerController) player.hits++;
 }
 
 void ShotCounter::OnPhysicsStep() {
     // Before the step whose contacts the watchers see: repairs and earlier hits are taken in.
-    if (const GameManager* gm = GameManager::instance)
-        for (const TankController* t : gm->allTanks)
+    if (const GameManager* gm = GameManager::instance(GetEngine()))
+        for (const TankController* t : af::Targets(gm->allTanks))
             if (t) armour[t] = t->CurrentArmor();
 }
 
@@ -148,7 +148,7 @@ void ShotCounter::OnAfterFrame() {
         o.AddComponent<ShellWatch>(this);
         const TankController* shooter = shell->Owner();
         if (SideShots* side = SideOf(shooter)) side->shots++;
-        if (GameManager::instance && shooter && shooter == GameManager::instance->playerController) player.shots++;
+        if (GameManager::instance(GetEngine()) && shooter && shooter == GameManager::instance(GetEngine())->playerController) player.shots++;
     }
 }
 
@@ -198,11 +198,11 @@ double BattleSim::BattleSeconds() const {
 }
 
 void BattleSim::OnBattleStarted() {
-    GameManager& gm = *GameManager::instance;
+    GameManager& gm = *GameManager::instance(runtime->Engine());
     started = true;
     battleStart = runtime->Engine().time.time;
     goldBefore = gm.playerData ? gm.playerData->gold : 0;
-    for (const TankController* t : gm.allTanks)
+    for (const TankController* t : af::Targets(gm.allTanks))
         (t->team == gm.playerController->team ? allies : enemies)++;
     gm.playerController->GetObject().AddComponent<Autopilot>();
     af::Object* holder = runtime->Engine().CreateObject("SimShotCounter");
@@ -216,7 +216,7 @@ bool BattleSim::Step() {
     engine.Frame(SimFrameTime);
     ++frames;
 
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(runtime->Engine());
     if (!started && gm && runtime->Engine().SceneName() == map && gm->playerData) {
         // The spawner runs at the hub's first frame; until then there is no tank to drive.
         if (gm->playerController) {
@@ -268,7 +268,7 @@ void BattleSim::PrintProgress() {
          << (r.allies - r.alliesDestroyed) << "/" << r.allies << " vs " << (r.enemies - r.enemiesDestroyed) << "/"
          << r.enemies << " shots " << r.playerSide.shots << "/" << r.enemySide.shots << " hits " << r.playerSide.hits
          << "/" << r.enemySide.hits;
-    if (const GameManager* gm = GameManager::instance; gm && gm->playerController)
+    if (const GameManager* gm = GameManager::instance(runtime->Engine()); gm && gm->playerController)
         if (const auto* pilot = gm->playerController->GetObject().GetComponent<Autopilot>())
         {
             const af::Object& tank = gm->playerController->GetObject();
@@ -282,15 +282,15 @@ void BattleSim::PrintProgress() {
 
 std::uint64_t BattleSim::StateHash() const {
     std::uint64_t h = 0xCBF29CE484222325ull;
-    if (af::PhysicsWorld* world = af::PhysicsWorld::Of(runtime->Engine())) h = Mix(h, world->StateHash());
-    if (const GameManager* gm = GameManager::instance)
-        for (const TankController* t : gm->allTanks) h = Mix(h, t ? FloatBits(t->CurrentArmor()) : 0);
+    if (af::PhysicsWorld* world = runtime->Engine().Service<af::PhysicsWorld>()) h = Mix(h, world->StateHash());
+    if (const GameManager* gm = GameManager::instance(runtime->Engine()))
+        for (const TankController* t : af::Targets(gm->allTanks)) h = Mix(h, t ? FloatBits(t->CurrentArmor()) : 0);
     return h;
 }
 
 SimResult BattleSim::Result() const {
     SimResult r;
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(runtime->Engine());
     r.mode = options.choice.mode;
     r.map = map;
     r.seed = options.seed;
@@ -313,7 +313,7 @@ SimResult BattleSim::Result() const {
         if (gm->playerData && r.mission >= 1 && r.mission <= static_cast<int>(gm->playerData->missions.size()))
             r.area = gm->playerData->missions[static_cast<size_t>(r.mission - 1)].areaType;
         const TankController* playerTank = gm->playerController;
-        for (const TankController* t : gm->allTanks) {
+        for (const TankController* t : af::Targets(gm->allTanks)) {
             if (!t || !playerTank || !t->IsDestroy()) continue;
             (t->team == playerTank->team ? r.alliesDestroyed : r.enemiesDestroyed)++;
         }
@@ -416,7 +416,7 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_option("--nav-cache", navCacheDir,
                         "Folder of the navigation meshes, shared by runs with data folders of their own "
                         "(default: the data folder's own)");
-    command->add_option("--assets", assetDir, "Folder of the game's authored data");
+    command->add_option("--assets", assetDir, AssetOptionHelp);
     command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
         ->capture_default_str();
     command->add_flag("--json", json, "Print the result as one JSON object on stdout");

@@ -171,7 +171,7 @@ void RegisterBattleTemplates(af::Engine& engine) {
         sphere->isTrigger = true;
         sphere->radius = 50;  // until the spawner gives it the tank's detection radius
         auto* detecter = zone->AddComponent<Detecter>();
-        if (GameManager* hub = GameManager::instance) {
+        if (GameManager* hub = GameManager::instance(e)) {
             detecter->popupInfo = hub->popupInfo;
             detecter->targetImage = hub->targetImage;
         }

@@ -9,7 +9,7 @@
 bool DestroyableObject::Break(af::Object& touched) {
     if (touched.IsDestroyed() || GetObject().IsDestroyed()) return false;
     af::Engine& engine = GetEngine();
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(engine);
     if (gm && !gm->woodDestroyPrefab.empty()) {
         const float rise = objectType == ObjectType::Wood ? 2.0f : 1.0f;
         engine.Instantiate(gm->woodDestroyPrefab, touched.Position() + af::Vec3::Up() * rise);

@@ -30,7 +30,7 @@ void Projectile::SetUp() {
 
 void Projectile::TakeRow() {
     rowPending = false;
-    const af::AmmoTable* table = af::AmmoTable::Of(GetEngine());
+    const af::AmmoTable* table = GetEngine().Service<af::AmmoTable>();
     const af::AmmoRow* row = table ? table->FindByShellName(GetObject().Name()) : nullptr;
     if (!row) return;  // a shell of no known row keeps its own blast values
     explosionPrefab = row->explosionPrefab;
@@ -51,7 +51,7 @@ void Projectile::MeetPropsOnTheWay() {
     constexpr int MaxTriggersPerStep = 8;
     constexpr float PastATrigger = 0.01f;  // metres the search moves on past a trigger it met
     if (exploded || !rigid || !GetObject().IsActive()) return;
-    af::PhysicsWorld* world = af::PhysicsWorld::Of(GetEngine());
+    af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
     if (!world) return;
     const af::Vec3 velocity = rigid->Velocity();
     const float speed = velocity.Length();
@@ -110,7 +110,7 @@ void Projectile::Explosion() {
     af::Object& self = GetObject();
     const af::Vec3 centre = self.Position();
     if (!explosionPrefab.empty()) engine.Instantiate(explosionPrefab, centre, self.Rotation());
-    if (af::PhysicsWorld* world = af::PhysicsWorld::Of(engine)) {
+    if (af::PhysicsWorld* world = engine.Service<af::PhysicsWorld>()) {
         for (af::Collider* collider : world->OverlapSphere(centre, BlastReach)) {
             af::Body* body = collider->AttachedBody();
             if (!body || collider->IsDestroyed() || collider->GetObject().IsDestroyed()) continue;
@@ -134,7 +134,7 @@ void Projectile::CheckOnEnemy(const af::Collision& col) {
 
 void Projectile::DealDamage(TankController& tank, float dmg, TankController* owner) {
     NetworkView* view = tank.networkView;
-    if (!InMultiplayerBattle() || !view) {
+    if (!InMultiplayerBattle(GetEngine()) || !view) {
         tank.TakeDamage(dmg);
         return;
     }

@@ -3,7 +3,6 @@
 // destruction (once) and the wreck, the bookkeeping that tells the battle about it, and the
 // receivers of the per-tank remote calls of multiplayer. Sits on the tank's root object beside
 // the kit's drive and gun controllers, which it configures and switches off when destroyed.
-#include <functional>
 #include <string>
 
 #include "game/data/Tank.h"
@@ -51,10 +50,6 @@ public:
     void IsDestroy(bool value) { _isDestroy = value; }
 
     af::GunController* Gun() const;
-
-    // Gives a tank the AI brain; installed by the AI (which builds on this library), used when
-    // a bot is set up from the network.
-    static std::function<void(af::Object&)> addAiBrain;
 
     void SetStats();
     void SetPlayerStats();

@@ -24,27 +24,21 @@ struct BasicAdsRig {
         else
             owned = std::make_unique<Provider>();
         provider = owned.get();
-        service = std::make_unique<af::AdsService>(std::move(owned));
+        service = &engine.AddService<af::AdsService>(std::move(owned));
         service->SetSdkKey(std::string(86, 'k'));
-        engine.SetService(service.get());
-        engine.SetService(&audio);
+        audio = &engine.AddService<af::AudioSystem>();
         engine.CreateObject("Hud")->AddComponent<af::UiRoot>();
         manager = VexAdsManager::Create(engine, "rewarded", "interstitial", "banner");
         engine.Frame(0.02);  // first frame: the SDK initialises and the first loads go out
     }
-    ~BasicAdsRig() {
-        engine.SetService<af::AdsService>(nullptr);
-        engine.SetService<af::AudioSystem>(nullptr);
-    }
-
     void Frames(int n) {
         for (int i = 0; i < n; ++i) engine.Frame(0.02);
     }
 
     af::Engine engine;
-    af::AudioSystem audio;
+    af::AudioSystem* audio = nullptr;  // the engine's
     Provider* provider = nullptr;
-    std::unique_ptr<af::AdsService> service;
+    af::AdsService* service = nullptr;  // the engine's
     VexAdsManager* manager = nullptr;
 };
 

@@ -18,7 +18,7 @@ af::ButtonWidget* Button(af::Object* card, const char* name) {
 TEST(HouseAds, ARewardedCardPaysOnlyWhenWatchedToTheEnd) {
     HouseRig rig;
     rig.Frames(40);  // loads are ready after 0.5 s
-    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded());
+    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded(rig.engine));
 
     int paid = 0, unpaid = 0;
     rig.manager->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
@@ -54,17 +54,17 @@ TEST(HouseAds, ACardSilencesTheEnginesAudioAndRestoresItsLevel) {
         SCOPED_TRACE(c.name);
         HouseRig rig;
         rig.Frames(40);
-        rig.audio.SetVolume(0.6f);
-        ASSERT_TRUE(VexAdsManager::IsAvailableInterstitial());
+        rig.audio->SetVolume(0.6f);
+        ASSERT_TRUE(VexAdsManager::IsAvailableInterstitial(rig.engine));
 
         rig.manager->ShowInterstitial();
         ASSERT_NE(rig.provider->Card(), nullptr);
         rig.Frames(50);
-        EXPECT_EQ(rig.audio.Volume(), 0.0f) << "the game is silent under the advertisement";
-        if (c.setWhileShowing >= 0) rig.audio.SetVolume(c.setWhileShowing);
+        EXPECT_EQ(rig.audio->Volume(), 0.0f) << "the game is silent under the advertisement";
+        if (c.setWhileShowing >= 0) rig.audio->SetVolume(c.setWhileShowing);
         rig.Frames(260);  // the card runs out and closes itself
         EXPECT_EQ(rig.provider->Card(), nullptr);
-        EXPECT_FLOAT_EQ(rig.audio.Volume(), c.after);
+        EXPECT_FLOAT_EQ(rig.audio->Volume(), c.after);
     }
 }
 

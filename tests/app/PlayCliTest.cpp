@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Result = af::test::CommandResult;
+using Result = af::test::CommandOutput;
 using af::test::RunCommand;
 
 std::string Armorfall() { return "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall'"; }

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Result = af::test::CommandResult;
+using Result = af::test::CommandOutput;
 
 // `streams` picks what is read: stdout by default.
 Result RunArmorfall(const std::string& args, const std::string& streams = "2>/dev/null") {

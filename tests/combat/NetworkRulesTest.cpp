@@ -115,8 +115,7 @@ TEST_F(NetworkRules, DestroyTankActsOnceHoweverOftenItArrives) {
     // Every machine that saw a bot's armour run out sends DestroyTank to all, so it arrives
     // several times; only the first makes a wreck and reports the tank.
     MakeBattle(GameMode::Multiplayer);
-    CountingSession session;
-    engine.SetService<NetworkSession>(&session);
+    auto& session = engine.AddService<NetworkSession, CountingSession>();
     RigTank bot = ArmedTank(Tank::AllyType::Nazy, {4, 0, 2}, true);
     Networked(bot, 6001, 0, false);
     for (int call = 0; call < 3; ++call) bot.controller->DestroyTank();
@@ -126,7 +125,6 @@ TEST_F(NetworkRules, DestroyTankActsOnceHoweverOftenItArrives) {
     EXPECT_FALSE(bot.root->IsActive());
     EXPECT_EQ(Count("Wreck"), 1);
     EXPECT_EQ(session.destroyedReports, 1);
-    engine.SetService<NetworkSession>(nullptr);
 }
 
 TEST_F(NetworkRules, OfflineAViewChangesNothing) {

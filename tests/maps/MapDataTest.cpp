@@ -1,7 +1,7 @@
 // The map model itself: loading errors, the height function, the static geometry, the checks
 // catching broken content, and mapgen reproducing the committed files.
 #include "game/scenes/MapData.h"
-#include "tools/mapgen/MapCheck.h"
+#include "game/scenes/MapCheck.h"
 
 #include <gtest/gtest.h>
 

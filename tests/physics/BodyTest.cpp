@@ -280,7 +280,7 @@ TEST_F(PhysicsTest, CentreOfMassOverrideShiftsWhereForcesAct) {
 
 std::uint64_t RunPile(float nudge) {
     Engine engine;
-    PhysicsWorld world(engine);
+    PhysicsWorld& world = engine.AddService<PhysicsWorld>();
     Object* ground = engine.CreateObject("ground");
     ground->localPosition = {0, -0.5f, 0};
     ground->AddComponent<BoxCollider>()->size = {50, 1, 50};

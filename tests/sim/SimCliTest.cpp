@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Outcome = af::test::CommandResult;
+using Outcome = af::test::CommandOutput;
 
 // `environment` goes before the command (VAR=value ...); `streams` picks what is read.
 Outcome Armorfall(const std::string& args, const std::string& environment = "",

@@ -1,22 +1,23 @@
 #pragma once
-// Runs a shell command line as a player or a script would and keeps what it printed (the
-// command's own redirections decide which streams) and its exit code.
+// Runs a shell command line the way a user or a script would and returns its exit code and what
+// it printed on stdout (the command line redirects stderr as the test needs). For the tests that
+// run our binaries: the CLI tests of armorfall and armorfall-relay.
+#include <sys/wait.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include <sys/wait.h>
-
 namespace af::test {
 
-struct CommandResult {
-    int code = -1;  // the exit code; -1 when it did not exit normally
+struct CommandOutput {
+    int code = -1;  // -1: it did not start or did not exit normally
     std::string out;
 };
 
-inline CommandResult RunCommand(const std::string& command) {
-    CommandResult r;
-    FILE* pipe = popen(command.c_str(), "r");
+inline CommandOutput RunCommand(const std::string& commandLine) {
+    CommandOutput r;
+    FILE* pipe = popen(commandLine.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf;
     size_t n;

@@ -10,7 +10,7 @@
 
 namespace {
 
-af::test::CommandResult Bench(const std::string& args) {
+af::test::CommandOutput Bench(const std::string& args) {
     return af::test::RunCommand("'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall-bench' " + args + " 2>&1");
 }
 

@@ -1,7 +1,7 @@
 // mapgen: writes the battle maps' JSON (assets/maps/<mapKey>.json) from a seed, and checks them.
 // The output is committed; run it again after changing a recipe and review the diff.
 #include "tools/mapgen/Generator.h"
-#include "tools/mapgen/MapCheck.h"
+#include "game/scenes/MapCheck.h"
 
 #include <chrono>
 #include <cstdio>
