@@ -244,6 +244,10 @@ void TankController::CurrentArmor(float value) {
 }
 
 void TankController::DestroyTank() {
+    // Once per tank, whoever calls: in multiplayer every machine that saw the armour run out
+    // sends this to all, so it arrives more than once.
+    if (wrecked) return;
+    wrecked = true;
     _isDestroy = true;
     if (driveController) driveController->controllable = false;
     if (af::GunController* gun = Gun()) gun->controllable = false;
