@@ -318,14 +318,5 @@ void TankController::SetNetworkBotParams(int bodyId) {
 
 void TankController::OnTriggerEntered(af::Collider& other) {
     af::Object& touched = other.GetObject();
-    DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>();
-    if (!prop) return;
-    GameManager* gm = GameManager::instance(GetEngine());
-    if (gm && !gm->woodDestroyPrefab.empty()) {
-        const float rise = prop->objectType == DestroyableObject::ObjectType::Wood ? 2.0f : 1.0f;
-        GetEngine().Instantiate(gm->woodDestroyPrefab, touched.Position() + af::Vec3::Up() * rise);
-    }
-    const std::vector<af::Object*> pieces = prop->GetObject().Children();
-    for (af::Object* piece : pieces) GetEngine().Destroy(piece);
-    GetEngine().Destroy(&touched);
+    if (DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>()) prop->Break(touched);
 }
