@@ -50,6 +50,8 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        // A mission on a map that does not exist would only fail when its battle starts.
+        Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
         TutorialScene::Register(*engine);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());

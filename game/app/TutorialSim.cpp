@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <iomanip>
+#include <iostream>
 #include <ostream>
 #include <sstream>
 #include <stdexcept>
@@ -179,6 +180,18 @@ std::string TutorialResultSummary(const TutorialSimResult& r) {
     s << "  " << r.frames << " frames in " << std::setprecision(2) << r.wallSeconds << " s of wall time\n";
     if (r.stalled) s << "  the game froze without the win screen; the run was cut\n";
     return s.str();
+}
+
+int RunTutorialSim(const TutorialSimOptions& options, bool json, const std::string& who) {
+    try {
+        TutorialSim sim(options);
+        const TutorialSimResult r = sim.Run();
+        std::cout << (json ? TutorialResultJson(r) + "\n" : TutorialResultSummary(r)) << std::flush;
+    } catch (const std::exception& e) {
+        std::cerr << who << ": " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 } // namespace app

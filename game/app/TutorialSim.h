@@ -86,4 +86,8 @@ private:
 std::string TutorialResultJson(const TutorialSimResult& result);
 std::string TutorialResultSummary(const TutorialSimResult& result);
 
+// Plays the tutorial and prints its result (JSON or the summary) on stdout; problems on stderr
+// after `who`. Returns the exit code: 0, 1 when it could not be played.
+int RunTutorialSim(const TutorialSimOptions& options, bool json, const std::string& who);
+
 } // namespace app
