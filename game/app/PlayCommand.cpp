@@ -11,7 +11,6 @@
 #include "BattleOptions.h"
 #include "GameRuntime.h"
 #include "SimCommand.h"
-#include "TutorialSim.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
 
@@ -128,15 +127,13 @@ int PlayCommandLine::Run() {
     if (choice.mode == GameMode::Tutorial) {
         std::fprintf(stderr, "armorfall play: the tutorial on the %s side (seed %llu)\n",
                      choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy", static_cast<unsigned long long>(seed));
-        const int code = session->Run();
-        if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
-        return code;
+    } else {
+        const PlayerData& record = session->Runtime().Record();
+        const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
+        const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
+        std::fprintf(stderr, "armorfall play: the battle %s\n",
+                     BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
     }
-    const PlayerData& record = session->Runtime().Record();
-    const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
-    const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
-    std::fprintf(stderr, "armorfall play: the battle %s\n",
-                 BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
     const int code = session->Run();
     if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
     return code;
@@ -150,16 +147,6 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
         if (command->count(option)) ignored += (ignored.empty() ? "" : ", ") + std::string(option);
     std::fprintf(stderr, "armorfall play: no window; the same battle headless, the player's tank on the autopilot%s\n",
                  ignored.empty() ? "" : ("; ignoring " + ignored).c_str());
-    if (choice.mode == GameMode::Tutorial) {
-        TutorialSimOptions t;
-        t.side = choice.side;
-        t.seed = seed;
-        t.assetFolder = AssetFolder(v.assetDir);
-        if (!v.dataDir.empty()) t.dataFolder = DataFolder(v.dataDir);
-        t.progress = &std::cerr;
-        af::Log::SetMinimumLevel(af::LogLevel::Warning);
-        return RunTutorialSim(t, false, "armorfall play");
-    }
     SimOptions o;
     o.choice = choice;
     o.seed = seed;

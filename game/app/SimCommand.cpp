@@ -438,19 +438,9 @@ int SimCommandLine::Run() {
     SimOptions o;
     if (const std::string problem = battle->Read(o.choice, o.seed); !problem.empty()) return fail(problem);
     if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return fail("--time-limit must be a number of seconds above 0");
-    if (o.choice.mode == GameMode::Tutorial) {
-        // The training ground has no navigation mesh to share.
-        if (command->count("--nav-cache")) return fail("--nav-cache is not for --mode tutorial");
-        TutorialSimOptions t;
-        t.side = o.choice.side;
-        t.seed = o.seed;
-        t.timeLimit = timeLimit;
-        t.assetFolder = AssetFolder(assetDir);
-        if (!dataDir.empty()) t.dataFolder = DataFolder(dataDir);
-        if (!quiet) t.progress = &std::cerr;
-        af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
-        return RunTutorialSim(t, json, "armorfall sim");
-    }
+    // The training ground has no navigation mesh to share.
+    if (o.choice.mode == GameMode::Tutorial && command->count("--nav-cache"))
+        return fail("--nav-cache is not for --mode tutorial");
 
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
@@ -462,6 +452,7 @@ int SimCommandLine::Run() {
 }
 
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
+    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
     try {
         BattleSim sim(options);
         SimResult r = sim.Run();

@@ -148,8 +148,8 @@ std::string ResultSummary(const SimResult& result);
 // campaign step.
 std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area, std::uint64_t seed);
 
-// Plays the battle and prints its result (JSON or the summary) on stdout; problems on stderr
-// after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
+// Plays the battle (in Tutorial mode the tutorial, through its own sim) and prints its result
+// (JSON or the summary) on stdout; problems on stderr after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
 // read, 2 when the choice names nothing playable.
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
 

@@ -1,4 +1,5 @@
 #include "game/app/TutorialPilot.h"
+#include "game/app/Bearing.h"
 
 #include <cmath>
 #include <optional>
@@ -24,12 +25,6 @@ constexpr float Gravity = 9.81f;
 constexpr float FenceAimHeight = 1.3f;
 constexpr float TankAimHeight = 0.9f;
 
-// Bearing of a world point from the object's forward on its ground plane, deg, positive right.
-float BearingTo(const af::Object& from, const af::Vec3& point) {
-    const af::Vec3 local = from.InverseTransformPoint(point);
-    if (std::hypot(local.x, local.z) < 1e-4f) return 0;
-    return std::atan2(local.x, local.z) * af::RadToDeg;
-}
 
 } // namespace
 
@@ -114,7 +109,7 @@ void TutorialPilot::OnFrame() {
 // "Drive forward, turn right": down the lane while the marker is ahead, then round to it.
 void TutorialPilot::DriveToMarker(const TutorialManager& tutorial) {
     const af::Vec3 marker = tutorial.greenPoint->Position();
-    const float bearing = BearingTo(GetObject(), marker);
+    const float bearing = app::BearingTo(GetObject(), marker);
     if (!turning && bearing > -turnAtBearing && bearing < turnAtBearing) {
         activity = "drive";
         hull = {};
@@ -135,7 +130,7 @@ void TutorialPilot::ShootAt(const af::Vec3& point, const TankController* target,
     if (noShot > settings.approachEnemyAfter) {
         activity = "drive";
         Steer(point, true);
-    } else if (std::fabs(BearingTo(GetObject(), point)) > settings.faceTolerance) {
+    } else if (std::fabs(app::BearingTo(GetObject(), point)) > settings.faceTolerance) {
         // A new player turns the tank to what it shoots at; the turret follows on its own.
         activity = "turn";
         Steer(point, true);
@@ -160,7 +155,7 @@ void TutorialPilot::ShootAt(const af::Vec3& point, const TankController* target,
 }
 
 void TutorialPilot::Steer(const af::Vec3& point, bool stopToTurn) {
-    const float bearing = BearingTo(GetObject(), point);
+    const float bearing = app::BearingTo(GetObject(), point);
     hull = {};
     hull.steering = af::Clamp(bearing / settings.fullSteerAngle, -1, 1);
     const bool onTheSpot = stopToTurn && std::fabs(bearing) > settings.turnOnSpotAngle;

@@ -182,6 +182,17 @@ std::string TutorialResultSummary(const TutorialSimResult& r) {
     return s.str();
 }
 
+TutorialSimOptions TutorialOptionsOf(const SimOptions& battle) {
+    TutorialSimOptions o;
+    o.side = battle.choice.side;
+    o.seed = battle.seed;
+    o.dataFolder = battle.dataFolder;
+    o.assetFolder = battle.assetFolder;
+    o.timeLimit = battle.timeLimit;
+    o.progress = battle.progress;
+    return o;
+}
+
 int RunTutorialSim(const TutorialSimOptions& options, bool json, const std::string& who) {
     try {
         TutorialSim sim(options);

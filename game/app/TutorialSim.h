@@ -19,6 +19,8 @@ class TutorialManager;
 
 namespace app {
 
+struct SimOptions;
+
 struct TutorialSimOptions {
     Tank::AllyType side = Tank::AllyType::AntiNazy;
     std::uint64_t seed = 1;
@@ -85,6 +87,9 @@ private:
 
 std::string TutorialResultJson(const TutorialSimResult& result);
 std::string TutorialResultSummary(const TutorialSimResult& result);
+
+// The tutorial's options from a battle sim's: its side, seed, folders, time limit and progress.
+TutorialSimOptions TutorialOptionsOf(const SimOptions& battle);
 
 // Plays the tutorial and prints its result (JSON or the summary) on stdout; problems on stderr
 // after `who`. Returns the exit code: 0, 1 when it could not be played.

@@ -250,9 +250,5 @@ void TutorialManager::ShowPause(bool b) {
 }
 
 void TutorialManager::ShowPopupInfo(const std::string& message, af::UiColor color, bool showTimeIndependent) {
-    if (!popupInfo) return;
-    if (showTimeIndependent)
-        popupInfo->ShowTimeIndependent(message);
-    else
-        popupInfo->Show(message, color);
+    PopupInfo::ShowOn(popupInfo, message, color, showTimeIndependent);
 }
