@@ -376,8 +376,11 @@ TEST(TutorialPause, ThePauseScreenFreezesTheScriptsWaitsAndItsButtonsLeadOut) {
     ASSERT_NE(prompt, nullptr);
     const int before = prompt->TimesShown();
     t.ShowPause(true);
-    for (af::ButtonWidget* b : t.PauseScreen->GetComponentsInChildren<af::ButtonWidget>())
-        if (b->GetObject().Name() == "RateUs") EXPECT_TRUE(b->Click());
+    for (af::ButtonWidget* b : t.PauseScreen->GetComponentsInChildren<af::ButtonWidget>()) {
+        if (b->GetObject().Name() == "RateUs") {
+            EXPECT_TRUE(b->Click());
+        }
+    }
     EXPECT_EQ(prompt->TimesShown(), before + 1);
 }
 
