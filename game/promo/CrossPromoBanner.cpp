@@ -52,6 +52,10 @@ void CrossPromoBanner::RemoveThis() {
 
 af::Routine CrossPromoBanner::ShowRoutine() {
     const std::string platform = "android";
+    struct Count {
+        int& n;
+        ~Count() { ++n; }
+    } count{showsFinished};
     co_await af::Wait(delay > 0 ? delay : 0.15f);
     af::WebClient* web = GetEngine().Service<af::WebClient>();
     if (!web || bannerServerURL.empty()) {

@@ -28,6 +28,7 @@ public:
     std::string bannerAppURL;     // the store link of the entry shown
     af::ImageView* uiBannerImg = nullptr;
     std::vector<CrossGame> tempBase;
+    int showsFinished = 0;  // runs of the show routine that have ended, however they ended
 
     // The canvas on this object or above it; the banner shows while it is enabled.
     af::UiRoot* CanvasBanner() const;

@@ -1,7 +1,7 @@
 #pragma once
 // Builders of the promotion widgets inside a menu canvas (or a test's own): the banner on a
 // canvas of its own at the bottom (hidden until a picture has come), and the privacy and share
-// buttons at the bottom right. Button objects carry the names of their fields or operations
+// buttons at the top right. Button objects carry the names of their fields or operations
 // (BtnBanner, privacyButton, facebookButton, vkButton).
 namespace af {
 class Engine;

@@ -68,8 +68,7 @@ DailyRewardScript* BuildDailyRewardPanel(af::Engine& engine, af::Object* canvas,
     AddButton(engine, root, "OnClaimClick", "DAILY REWARD", {0, 0}, {130, 50}, {240, 64}, [ui] { ui->OnClaimClick(); });
     InfoLabel(engine, root, "TimeToRewardText", {0, 0}, {130, 100}, {240, 28}, DailyRewardText::InfoType::TimeToReward, 18);
 
-    af::Object* panel = engine.CreateObject("DailyRewardPanel", root);
-    AddBackdrop(panel);
+    af::Object* panel = AddModalPanel(engine, root, "DailyRewardPanel", 30);
     af::Object* window = Place(engine, panel, "Window", Centre, {}, {1000, 600});
     window->AddComponent<af::ImageView>()->color = PanelColor;
     AddLabel(Place(engine, window, "Title", {0.5f, 0}, {0, 60}, {900, 70}), "DAILY REWARD", 52, af::UiAlign::Center, AccentColor);
@@ -112,7 +111,7 @@ DailyRewardScript* BuildDailyRewardPanel(af::Engine& engine, af::Object* canvas,
     script->dailyRewardWeek = table.dailyRewardWeek;
     script->dailyRewardUIHandler = ui;
 #ifdef ARMORFALL_DEVELOPMENT_BUILD
-    ui->debugPanel = BuildDebugPanel(engine, root, ui);
+    ui->debugPanel = BuildDebugPanel(engine, panel, ui);
     script->showDebugPanel = true;
 #endif
     return script;

@@ -18,7 +18,8 @@ using namespace Vex::Utils;
 constexpr af::UiVec2 Centre{0.5f, 0.5f};
 
 af::Object* Popup(af::Engine& engine, af::Object* window, const char* name, af::UiColor color) {
-    af::Object* popup = Place(engine, window, name, Centre, {0, 0}, {620, 320});
+    // Over the right-hand column, so the wheel stays in sight with its sector under the pointer.
+    af::Object* popup = Place(engine, window, name, {1, 0.5f}, {-260, 20}, {480, 360});
     popup->AddComponent<af::ImageView>()->color = color;
     popup->SetActive(false);
     return popup;
@@ -52,8 +53,7 @@ RewardSpinScript* BuildRewardSpin(af::Engine& engine, af::Object* canvas, const 
     ui->spinWheelBtn.push_back(AddButton(engine, root, "InitSpin", "LUCKY WHEEL", {0, 0}, {130, 160}, {240, 64}, {},
                                          {0.55f, 0.22f, 0.12f, 1}));
 
-    af::Object* panel = engine.CreateObject("RewardSpinPanel", root);
-    AddBackdrop(panel);
+    af::Object* panel = AddModalPanel(engine, root, "RewardSpinPanel", 20);
     af::Object* window = Place(engine, panel, "Window", Centre, {}, {1100, 660});
     window->AddComponent<af::ImageView>()->color = PanelColor;
     AddLabel(Place(engine, window, "Title", {0.5f, 0}, {0, 48}, {900, 60}), "LUCKY WHEEL", 48, af::UiAlign::Center,
@@ -89,13 +89,13 @@ RewardSpinScript* BuildRewardSpin(af::Engine& engine, af::Object* canvas, const 
                             {0.72f, 0.16f, 0.12f, 1});
     AddLabel(Place(engine, window, "SpinHint", {1, 0.5f}, {-250, 140}, {420, 60}), "Watch a video to spin the wheel", 22);
 
-    ui->popupWin = Popup(engine, window, "popupWin", {0.16f, 0.24f, 0.12f, 0.98f});
-    ui->textTitle = AddLabel(Place(engine, ui->popupWin, "textTitle", Centre, {0, -70}, {580, 60}), "", 40);
-    ui->textCount = AddLabel(Place(engine, ui->popupWin, "textCount", Centre, {0, 30}, {580, 110}), "", 96,
+    ui->popupWin = Popup(engine, window, "popupWin", {0.16f, 0.24f, 0.12f, 1});
+    ui->textTitle = AddLabel(Place(engine, ui->popupWin, "textTitle", Centre, {0, -80}, {440, 60}), "", 34);
+    ui->textCount = AddLabel(Place(engine, ui->popupWin, "textCount", Centre, {0, 30}, {440, 120}), "", 96,
                              af::UiAlign::Center, AccentColor);
-    ui->popupLose = Popup(engine, window, "popupLose", {0.22f, 0.12f, 0.10f, 0.98f});
-    AddLabel(Place(engine, ui->popupLose, "LoseText", Centre, {0, -20}, {580, 80}), "NO LUCK THIS TIME", 44);
-    AddLabel(Place(engine, ui->popupLose, "LoseHint", Centre, {0, 60}, {580, 40}), "Watch another video to spin again", 24);
+    ui->popupLose = Popup(engine, window, "popupLose", {0.22f, 0.12f, 0.10f, 1});
+    AddLabel(Place(engine, ui->popupLose, "LoseText", Centre, {0, -30}, {440, 70}), "NO LUCK THIS TIME", 38);
+    AddLabel(Place(engine, ui->popupLose, "LoseHint", Centre, {0, 50}, {440, 40}), "Watch another video to spin again", 22);
     ui->soundCoins = Sound(engine, ui->popupWin, af::SoundBank::Coins);
 
     // Last, so it stays above the popups: it dismisses a popup first, then the panel.

@@ -41,6 +41,8 @@ void RewardSpinUIHandler::Init() {
 void RewardSpinUIHandler::InitSpin() {
     SetActive(true);
     if (RewardSpinScript* script = RewardSpinScript::instance(GetEngine())) {
+        // The total may have grown since the panel was set up (a daily reward claimed).
+        if (moneyText) moneyText->SetText(std::to_string(script->money()));
         script->StartCheckAds();
         script->itemNumber = 0;
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PictureStore.h"
+#include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 
 namespace Vex::Utils {
@@ -59,7 +60,7 @@ bool InPolygon(const std::vector<af::UiVec2>& poly, float x, float y) {
 af::Object* Place(af::Engine& engine, af::Object* parent, const std::string& name, af::UiVec2 anchor, af::UiVec2 offset,
                   af::UiVec2 size) {
     af::Object* o = engine.CreateObject(name, parent);
-    af::EnsureWidgetRect(*o).SetFixed(anchor, anchor, offset, size);
+    af::EnsureWidgetRect(*o).SetFixed(anchor, {0.5f, 0.5f}, offset, size);
     return o;
 }
 
@@ -93,6 +94,15 @@ af::ImageView* AddBackdrop(af::Object* o) {
     image->color = {0.02f, 0.03f, 0.02f, 0.72f};
     image->blocksPointer = true;
     return image;
+}
+
+af::Object* AddModalPanel(af::Engine& engine, af::Object* parent, const std::string& name, int sortOrder) {
+    af::Object* panel = engine.CreateObject(name, parent);
+    auto* canvas = panel->AddComponent<af::UiRoot>();
+    canvas->SetMatch(1);
+    canvas->sortOrder = sortOrder;
+    AddBackdrop(panel);
+    return panel;
 }
 
 void PutStarPicture(af::Engine& engine) {

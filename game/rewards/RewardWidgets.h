@@ -24,7 +24,8 @@ inline constexpr af::UiColor AccentColor{0.93f, 0.74f, 0.22f, 1};
 inline constexpr af::UiColor ButtonColor{0.32f, 0.42f, 0.22f, 1};
 inline constexpr af::UiColor TextColor{0.95f, 0.94f, 0.88f, 1};
 
-// An object with a fixed rectangle: `size` at `offset` from the `anchor` of its parent.
+// An object with a fixed rectangle: `size`, centred `offset` away from the `anchor` point of its
+// parent (canvas units, y down).
 af::Object* Place(af::Engine& engine, af::Object* parent, const std::string& name, af::UiVec2 anchor,
                   af::UiVec2 offset, af::UiVec2 size);
 af::Label* AddLabel(af::Object* o, const std::string& text, float fontSize, af::UiAlign align = af::UiAlign::Center,
@@ -35,6 +36,8 @@ af::ButtonWidget* AddButton(af::Engine& engine, af::Object* parent, const std::s
                             std::function<void()> run = {}, af::UiColor color = ButtonColor);
 // A full-size dark backdrop that keeps taps from the screen beneath.
 af::ImageView* AddBackdrop(af::Object* o);
+// A modal panel: a canvas of its own above the menu's (drawn and tapped first), with a backdrop.
+af::Object* AddModalPanel(af::Engine& engine, af::Object* parent, const std::string& name, int sortOrder);
 
 inline constexpr const char* StarPicture = "rewards/star";
 inline constexpr const char* WheelPicture = "rewards/wheel";

@@ -133,7 +133,7 @@ TEST(CrossPromoBanner, StaysHiddenWhenAnythingIsMissing) {
         BannerRig rig(c.list);
         if (!c.reachable) rig.engine.RequireService<Vex::Utils::WebEndpoints>().bannerServerURL = "http://127.0.0.1:1/{0}";
         CrossPromoBanner* banner = BuildCrossPromoBanner(rig.engine, rig.canvas);
-        af::test::FramesFor(rig.engine, 0.4);
+        ASSERT_TRUE(af::test::FramesUntil(rig.engine, [&] { return banner->showsFinished == 1; })) << c.what;
         EXPECT_FALSE(banner->CanvasBanner()->IsEnabled()) << c.what;
         EXPECT_TRUE(banner->bannerAppURL.empty()) << c.what;
     }
