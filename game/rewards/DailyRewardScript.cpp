@@ -3,6 +3,7 @@
 #include "game/rewards/DailyRewardUIHandler.h"
 #include "game/rewards/GoldPayout.h"
 #include "game/rewards/RewardClock.h"
+#include "game/rewards/SceneInstance.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -12,11 +13,7 @@ namespace Vex::Plugins::DailyReward {
 using namespace std::chrono;
 
 DailyRewardScript* DailyRewardScript::instance(af::Engine& engine) {
-    DailyRewardScript* live = _instance(engine);
-    if (live && !live->IsDestroyed()) return live;
-    live = engine.FindFirst<DailyRewardScript>();
-    if (live) _instance.Set(engine, live);
-    return live;
+    return Vex::Utils::RegisteredOrFirst(engine, _instance);
 }
 
 bool DailyRewardScript::isDailyRewardAvaliable(const af::Engine& engine) {

@@ -2,6 +2,7 @@
 
 #include "game/rewards/DailyRewardScript.h"
 #include "game/rewards/WebEndpoints.h"
+#include "game/rewards/SceneInstance.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -11,11 +12,7 @@
 namespace Vex::Plugins::DailyReward {
 
 DailyRewardUIHandler* DailyRewardUIHandler::instance(af::Engine& engine) {
-    DailyRewardUIHandler* live = _instance(engine);
-    if (live && !live->IsDestroyed()) return live;
-    live = engine.FindFirst<DailyRewardUIHandler>();
-    if (live) _instance.Set(engine, live);
-    return live;
+    return Vex::Utils::RegisteredOrFirst(engine, _instance);
 }
 
 DailyRewardScript* DailyRewardUIHandler::Script() const { return DailyRewardScript::instance(GetEngine()); }

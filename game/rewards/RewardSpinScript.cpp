@@ -3,6 +3,7 @@
 #include "game/ads/VexAdsManager.h"
 #include "game/rewards/PlayerPrefsEx.h"
 #include "game/rewards/RewardSpinUIHandler.h"
+#include "game/rewards/SceneInstance.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -11,11 +12,7 @@
 namespace Vex::Plugins::RewardSpin {
 
 RewardSpinScript* RewardSpinScript::instance(af::Engine& engine) {
-    RewardSpinScript* live = _instance(engine);
-    if (live && !live->IsDestroyed()) return live;
-    live = engine.FindFirst<RewardSpinScript>();
-    if (live) _instance.Set(engine, live);
-    return live;
+    return Vex::Utils::RegisteredOrFirst(engine, _instance);
 }
 
 void RewardSpinScript::OnCreate() {

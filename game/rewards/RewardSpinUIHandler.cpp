@@ -5,6 +5,7 @@
 #include "game/rewards/RewardSpinScript.h"
 #include "game/rewards/SpinWheel.h"
 #include "game/rewards/WebEndpoints.h"
+#include "game/rewards/SceneInstance.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -14,11 +15,7 @@
 namespace Vex::Plugins::RewardSpin {
 
 RewardSpinUIHandler* RewardSpinUIHandler::instance(af::Engine& engine) {
-    RewardSpinUIHandler* live = _instance(engine);
-    if (live && !live->IsDestroyed()) return live;
-    live = engine.FindFirst<RewardSpinUIHandler>();
-    if (live) _instance.Set(engine, live);
-    return live;
+    return Vex::Utils::RegisteredOrFirst(engine, _instance);
 }
 
 void RewardSpinUIHandler::OnDestroyed() { _instance.Clear(GetEngine(), this); }

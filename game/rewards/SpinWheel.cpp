@@ -4,6 +4,7 @@
 
 #include "game/rewards/RewardSpinScript.h"
 #include "game/rewards/RewardSpinUIHandler.h"
+#include "game/rewards/SceneInstance.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -13,11 +14,7 @@
 namespace Vex::Plugins::RewardSpin {
 
 SpinWheel* SpinWheel::instance(af::Engine& engine) {
-    SpinWheel* live = _instance(engine);
-    if (live && !live->IsDestroyed()) return live;
-    live = engine.FindFirst<SpinWheel>();
-    if (live) _instance.Set(engine, live);
-    return live;
+    return Vex::Utils::RegisteredOrFirst(engine, _instance);
 }
 
 void SpinWheel::OnCreate() {
