@@ -57,6 +57,8 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
         engine->AdoptService<Vex::Utils::WebEndpoints>(std::make_unique<Vex::Utils::WebEndpoints>(
             Vex::Utils::WebEndpoints::Load(o.assetFolder, engine->app.persistentDataPath)));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        // A mission on a map that does not exist would only fail when its battle starts.
+        Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }

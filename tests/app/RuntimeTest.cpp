@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
 
 #include "game/app/ErrorNotice.h"
 #include "game/app/GameRuntime.h"
@@ -65,6 +68,28 @@ TEST(Runtime, AStoreFailureInAButtonIsShownAndTheGameGoesOn) {
         for (int i = 0; i < static_cast<int>(ErrorNotice::ShowSeconds / 0.02f) + 5; ++i) engine.Frame(0.02);
         EXPECT_EQ(notice->Shown(), "") << "gone after a few seconds";
         runtime.Quit();
+    }
+    fs::remove_all(dir);
+}
+
+TEST(Runtime, AMissionOnAMapThatDoesNotExistStopsTheStartNamingTheFileAndTheKey) {
+    const fs::path dir = fs::temp_directory_path() / "af-runtime-mapkey-test";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy(ARMORFALL_TEST_ASSETS, dir / "assets", fs::copy_options::recursive);
+    const fs::path catalogue = dir / "assets" / "catalogue.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(catalogue));
+    j["missions"][3]["mapKey"] = " Atlantis ";
+    std::ofstream(catalogue, std::ios::trunc) << j.dump(2);
+    try {
+        app::GameRuntime runtime({.dataFolder = dir / "data", .assetFolder = dir / "assets", .seed = 1,
+                                  .fixedFrameTime = 0.02});
+        ADD_FAILURE() << "the runtime started";
+    } catch (const std::runtime_error& e) {
+        const std::string message = e.what();
+        EXPECT_NE(message.find("catalogue.json: missions[3].mapKey: \"Atlantis\" names no map"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("Steppe"), std::string::npos) << "the maps there are: " << message;
     }
     fs::remove_all(dir);
 }

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "game/app/GameRuntime.h"
@@ -44,6 +46,28 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
+
+// The PNG writer does not report a write that failed (a full disk): the file on disk must be
+// the whole picture, from the signature to the closing chunk.
+bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
+    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
+    unsigned char head[8] = {}, tail[12] = {};
+    bool whole = false;
+    if (regular && !ec && size >= sizeof head + sizeof tail)
+        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
+                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
+                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
+            std::fclose(f);
+        }
+    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
+    return whole;
+}
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
@@ -281,7 +305,7 @@ int PlaySession::Run() {
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
