@@ -128,6 +128,7 @@ TEST(CrossPromoBanner, StaysHiddenWhenAnythingIsMissing) {
         {"only bad lines", "not a line\n;;;\n", true},
         {"a broken picture", pictures.Url("/broken.png") + ";com.maker.planes", true},
         {"a picture that is not there", pictures.Url("/gone.png") + ";com.maker.planes", true},
+        {"a list over 32 KiB", std::string(40 * 1024, '#'), true},
     };
     for (const Case& c : cases) {
         BannerRig rig(c.list);
