@@ -1,11 +1,11 @@
 #include "Autopilot.h"
-#include "Bearing.h"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "game/app/Bearing.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
@@ -57,7 +57,6 @@ std::optional<af::RayHit> CastPast(af::PhysicsWorld& world, const af::Object& se
 TankController* TankOf(const af::RayHit& hit) {
     return hit.collider ? hit.collider->GetObject().GetComponentInParent<TankController>() : nullptr;
 }
-
 
 } // namespace
 

@@ -1,11 +1,11 @@
 #include "game/app/TutorialPilot.h"
-#include "game/app/Bearing.h"
 
 #include <cmath>
 #include <optional>
 #include <utility>
 
 #include "game/ai/StatePatternEnemy.h"
+#include "game/app/Bearing.h"
 #include "game/battle/Wall.h"
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"

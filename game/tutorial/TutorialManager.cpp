@@ -24,7 +24,7 @@
 
 namespace {
 
-// The lessons' texts, as the players have always read them.
+// The lessons' texts, exactly as the game has always shown them ("rapair" included).
 constexpr const char* DriveText = "Drive forward, turn right, reach the destination";
 constexpr const char* FenceText = "Shoot the fence to wreck it";
 constexpr const char* RepairText = "Use a rapair kit to fix your gear";
