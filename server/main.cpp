@@ -7,7 +7,12 @@
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/netservice/Protocol.h"
 #include "platform/netservice/RelayServer.h"
+
+#ifndef ARMORFALL_VERSION
+#define ARMORFALL_VERSION "unknown"
+#endif
 
 namespace {
 
@@ -32,6 +37,13 @@ void PrintHelp() {
         "  --flood-burst N        messages a client may send at once (default 1200)\n"
         "  --stream-batch-ms N    state streams of a room gathered this long per packet (default 10; 0 off)\n"
         "  --status-seconds N     seconds between status lines in the log (default 60)\n"
+        "  --max-peers-per-address N  connections from one IP address (default 64)\n"
+        "  --max-handshakes N     connection handshakes under way at once (default 512)\n"
+        "  --room-bytes N         a room's snapshot budget in bytes (default 262144)\n"
+        "  --player-bytes N       a player's budget in bytes (default 131072)\n"
+        "  --total-room-mb N      all rooms' budget in MiB (default 256)\n"
+        "  --lobby-idle-seconds N a connection in no room this long is dropped (default 180)\n"
+        "  --version              the relay's and its protocol's version\n"
         "  --help                 this text\n"
         "\n"
         "Stops cleanly on SIGTERM or SIGINT. Logs go to stderr; the first line names the port.\n");
@@ -55,6 +67,10 @@ int main(int argc, char** argv) {
             PrintHelp();
             return 0;
         }
+        if (arg == "--version") {
+            std::printf("armorfall-relay %s (protocol %u, hash %u)\n", ARMORFALL_VERSION, af::net::kProtocolVersion, af::net::ProtocolHash());
+            return 0;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "armorfall-relay: unknown option or missing value: %s (see --help)\n", arg.c_str());
             return 2;
@@ -74,6 +90,12 @@ int main(int argc, char** argv) {
         else if (arg == "--flood-burst") ok = ParseInt(value, settings.relay.floodBurst, 1, 1 << 24);
         else if (arg == "--stream-batch-ms") ok = ParseInt(value, settings.relay.streamBatchMs, 0, 1000);
         else if (arg == "--status-seconds") ok = ParseInt(value, settings.statusIntervalSeconds, 1, 86400);
+        else if (arg == "--max-peers-per-address") ok = ParseInt(value, settings.relay.maxPeersPerAddress, 1, 4095);
+        else if (arg == "--max-handshakes") ok = ParseInt(value, settings.relay.maxHandshakes, 1, 4095);
+        else if (arg == "--room-bytes") ok = ParseInt(value, settings.relay.maxRoomSnapshotBytes, 4096, 8 << 20);
+        else if (arg == "--player-bytes") ok = ParseInt(value, settings.relay.maxPlayerBytes, 1024, 8 << 20);
+        else if (arg == "--total-room-mb") { ok = ParseInt(value, n, 1, 65536); settings.relay.maxTotalRoomBytes = static_cast<std::int64_t>(n) << 20; }
+        else if (arg == "--lobby-idle-seconds") { ok = ParseInt(value, n, 1, 86400); settings.relay.lobbyIdleTimeoutMs = n * 1000; }
         else {
             std::fprintf(stderr, "armorfall-relay: unknown option %s (see --help)\n", arg.c_str());
             return 2;

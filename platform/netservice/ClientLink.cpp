@@ -37,7 +37,12 @@ public:
             return false;
         }
         address.port = settings.port;
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress local{};
+        if (!settings.localAddress.empty() && enet_address_set_host_ip(&local, settings.localAddress.c_str()) != 0) {
+            error = "bad local address '" + settings.localAddress + "'";
+            return false;
+        }
+        host = enet_host_create(settings.localAddress.empty() ? nullptr : &local, 1, 2, 0, 0);
         if (!host) {
             error = "cannot open a UDP socket";
             return false;

@@ -55,14 +55,14 @@ TEST_F(AuthorityRoom, StreamsOnlyForObjectsItControls) {
 }
 
 TEST_F(AuthorityRoom, MasterOnlyCallsOnlyFromTheMaster) {
-    honest.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered, {}, true);
-    rogue.Send(Rpc{kController, "ToGame", static_cast<std::uint8_t>(RpcTarget::All), 0, true, {}});
+    honest.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered);
+    rogue.Send(Rpc{kController, "ToGame", static_cast<std::uint8_t>(RpcTarget::All), 0, {}});
     Settle();
     EXPECT_TRUE(masterView.calls.empty());
     EXPECT_TRUE(relay.LogContains("refused master-only call 'StartRound' by a client that is not the master from actor 2")) << relay.Log();
     EXPECT_TRUE(relay.LogContains("refused master-only call 'ToGame'"));
 
-    master.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered, {}, true);
+    master.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered);
     ASSERT_TRUE(PumpUntil(All(), [&] { return honestView.calls.size() == 1; }));
 }
 
@@ -78,7 +78,7 @@ TEST_F(AuthorityRoom, OnlyTheMasterClosesOrHidesTheRoom) {
 
 TEST_F(AuthorityRoom, NoClientCanImpersonateAnother) {
     // The call message has no sender field: the relay stamps the real one.
-    rogue.Send(Rpc{kController, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::All), 0, false, {masterTank, 999.0f}});
+    rogue.Send(Rpc{kController, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::All), 0, {masterTank, 999.0f}});
     ASSERT_TRUE(PumpUntil(All(), [&] { return !honestView.calls.empty(); }));
     EXPECT_EQ(honestView.calls[0].sender, rogue.actor);
     EXPECT_EQ(masterView.calls[0].sender, rogue.actor);

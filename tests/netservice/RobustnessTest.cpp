@@ -100,12 +100,12 @@ TEST(NetRobustness, LimitsAreSettings) {
     EXPECT_TRUE(relay.LogContains("over the limit of 4 properties"));
 
     RecordingView view;
-    b.client.RegisterView(7, &view);
-    for (int i = 0; i < 4; ++i) a.client.Rpc(7, "Buffered", RpcTarget::OthersBuffered, {std::int32_t{i}});
+    a.client.RegisterView(7, &view);
+    for (int i = 0; i < 4; ++i) b.client.Rpc(7, "Buffered", RpcTarget::OthersBuffered, {std::int32_t{i}});
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return view.calls.size() == 2; }));
     PumpFor({&a, &b}, 100);
-    EXPECT_EQ(view.calls.size(), 2u) << "calls past the buffer limit are refused";
-    EXPECT_TRUE(relay.LogContains("over the room's limit of 2"));
+    EXPECT_EQ(view.calls.size(), 2u) << "calls past the room's pool are refused";
+    EXPECT_TRUE(relay.LogContains("over the room's limit of 2 buffered calls"));
 }
 
 TEST(NetRobustness, SigtermShutsTheRelayDownCleanly) {
