@@ -39,6 +39,7 @@ void PrintHelp() {
         "  --status-seconds N     seconds between status lines in the log (default 60)\n"
         "  --max-peers-per-address N  connections from one IP address (default 64)\n"
         "  --max-handshakes N     connection handshakes under way at once (default 512)\n"
+        "  --max-handshakes-per-address N  of them from one IP address (default 32)\n"
         "  --room-bytes N         a room's snapshot budget in bytes (default 262144)\n"
         "  --player-bytes N       a player's budget in bytes (default 131072)\n"
         "  --total-room-mb N      all rooms' budget in MiB (default 256)\n"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
         else if (arg == "--status-seconds") ok = ParseInt(value, settings.statusIntervalSeconds, 1, 86400);
         else if (arg == "--max-peers-per-address") ok = ParseInt(value, settings.relay.maxPeersPerAddress, 1, 4095);
         else if (arg == "--max-handshakes") ok = ParseInt(value, settings.relay.maxHandshakes, 1, 4095);
+        else if (arg == "--max-handshakes-per-address") ok = ParseInt(value, settings.relay.maxHandshakesPerAddress, 1, 4095);
         else if (arg == "--room-bytes") ok = ParseInt(value, settings.relay.maxRoomSnapshotBytes, 4096, 8 << 20);
         else if (arg == "--player-bytes") ok = ParseInt(value, settings.relay.maxPlayerBytes, 1024, 8 << 20);
         else if (arg == "--total-room-mb") { ok = ParseInt(value, n, 1, 65536); settings.relay.maxTotalRoomBytes = static_cast<std::int64_t>(n) << 20; }
