@@ -424,8 +424,9 @@ void RelayCore::EnterRoom(Peer& peer, Room& room, bool created) {
     peer.room = &room;
     peer.actor = player.actor;
     peer.inLobby = false;
+    player.propertyBytes = static_cast<std::int64_t>(WireSize(player.properties));
+    totalRoomBytes += kPlayerEntryBytes + player.propertyBytes;
     room.players.push_back(player);
-    totalRoomBytes += kPlayerEntryBytes;
     SendBytes(std::span<const PeerId>(&peer.id, 1), scratch, JoinedRoom::kDelivery);
     // Buffered calls follow the room's state, in the order they were sent.
     for (const auto& call : room.buffered) SendBytes(std::span<const PeerId>(&peer.id, 1), call.bytes, Delivery::Reliable);

@@ -63,8 +63,8 @@ public:
     std::vector<std::string> Audit() const;
 
 private:
-    // A player's entry in a snapshot without its properties: actor and table count.
-    static constexpr std::int64_t kPlayerEntryBytes = 6;
+    // A player's entry in a snapshot besides its property table: the actor number.
+    static constexpr std::int64_t kPlayerEntryBytes = 4;
 
     struct Player {
         std::int32_t actor = 0;
