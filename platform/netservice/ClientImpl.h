@@ -261,7 +261,10 @@ struct Client::Impl final : LinkSink {
         case Operation::SetRoomProperties:
             Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdateFailed(m.reason); });
             break;
-        default: Log::Warning("client: operation failed: " + m.reason); break;
+        default:
+            Log::Warning("client: operation refused: " + m.reason);
+            Notify([&](ClientListener& l) { l.OnOperationRefused(static_cast<Operation>(m.operation), code, m.reason); });
+            break;
         }
     }
     void On(LeftRoom&) {

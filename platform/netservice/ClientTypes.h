@@ -178,6 +178,9 @@ public:
     virtual void OnRoomPropertiesUpdateFailed(const std::string& message) {}
     virtual void OnRoomStateUpdate(bool open, bool visible) {}
     virtual void OnPlayerPropertiesUpdate(const NetPlayer& player, const PropertyTable& changed) {}
+    // The relay refused something else this client sent: player properties, an instantiation, a
+    // remote call, more view ids (a budget, or the room's master-only declaration).
+    virtual void OnOperationRefused(Operation operation, FailCode code, const std::string& reason) {}
 };
 
 struct ClientStats {

@@ -276,9 +276,10 @@ std::vector<std::string> RelayCore::Audit() const {
     check(totalRoomBytes <= settings.maxTotalRoomBytes, "the server's room bytes over budget");
     check(static_cast<int>(peers.size()) <= settings.maxPeers, "more peers than the server's maximum");
     std::unordered_map<std::string, int> addresses;
-    for (const auto& [id, peer] : peers) {
+    for (const auto& entry : peers) {
+        const Peer& peer = entry.second;
         if (!peer.address.empty()) addresses[peer.address]++;
-        if (peer.room) check(std::any_of(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == peer.room; }), "peer " + std::to_string(id) + " in a removed room");
+        if (peer.room) check(std::any_of(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == peer.room; }), "peer " + std::to_string(entry.first) + " in a removed room");
     }
     check(addresses == peersPerAddress, "connections per address miscounted");
     for (const auto& [address, count] : addresses) check(count <= settings.maxPeersPerAddress, "over the per-address cap at " + address);
