@@ -290,9 +290,12 @@ void RelayServer::ServiceOnce(int timeoutMs) {
     ENetEvent event;
     int result = impl->Service(&event, timeoutMs);
     // Bounded, so that a flood cannot starve the periodic work; an event taken is always handled.
+    // The periodic work also runs every few dozen events, so that under load a room's stream
+    // batch leaves when its window ends rather than when the backlog is through.
     for (int handled = 0; result > 0;) {
         impl->Handle(event);
         if (++handled >= 4096) break;
+        if (handled % 64 == 0) impl->core->Tick();
         result = impl->Service(&event, 0);
     }
     impl->core->Tick();

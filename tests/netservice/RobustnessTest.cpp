@@ -152,3 +152,31 @@ TEST(NetRobustness, ReliableMessagesArriveInOrderThroughALossyNetwork) {
 
 } // namespace
 } // namespace af::net::test
+
+namespace af::net::test {
+namespace {
+
+// Runs armorfall-relay with `args` to its end; returns its exit status and what it printed.
+std::pair<int, std::string> RunRelay(const std::string& args) {
+    const std::string command = std::string(ARMORFALL_TEST_BIN) + "/armorfall-relay " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(NetRobustness, TheRelayNamesWhyItCannotBindAndItsVersion) {
+    Relay first;
+    const auto [status, out] = RunRelay("--port " + std::to_string(first.port));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot bind UDP 127.0.0.1:" + std::to_string(first.port) + ": Address already in use"), std::string::npos) << out;
+
+    const auto [versionStatus, version] = RunRelay("--version");
+    EXPECT_EQ(versionStatus, 0);
+    EXPECT_EQ(version, "armorfall-relay 1.0 (protocol 2, hash " + std::to_string(ProtocolHash()) + ")\n");
+}
+
+} // namespace
+} // namespace af::net::test
