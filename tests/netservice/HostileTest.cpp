@@ -166,7 +166,7 @@ TEST(NetHostile, ConnectionsArePerAddressCappedAndAFullServerSaysSo) {
         ASSERT_TRUE(same.back()->Hello(relay.port, "127.0.0.2"));
     }
     RawClient fourth;
-    ASSERT_TRUE(fourth.peer.Connect("127.0.0.1", relay.port, 3000, "127.0.0.2"));
+    fourth.peer.Connect("127.0.0.1", relay.port, 3000, "127.0.0.2");  // may be over by the time it returns
     ASSERT_TRUE(fourth.WaitFor<Refused>());
     EXPECT_EQ(fourth.Find<Refused>()->code, static_cast<std::uint8_t>(FailCode::TooManyFromAddress));
     EXPECT_TRUE(fourth.WaitClosed());
