@@ -38,7 +38,7 @@ void PrintHelp() {
         "  --stream-batch-ms N    state streams of a room gathered this long per packet (default 10; 0 off)\n"
         "  --status-seconds N     seconds between status lines in the log (default 60)\n"
         "  --max-peers-per-address N  connections from one IP address (default 64)\n"
-        "  --max-handshakes N     connection handshakes under way at once (default 512)\n"
+        "  --max-handshakes N     connection handshakes under way at once (default 1024)\n"
         "  --max-handshakes-per-address N  of them from one IP address (default 32)\n"
         "  --room-bytes N         a room's snapshot budget in bytes (default 262144)\n"
         "  --player-bytes N       a player's budget in bytes (default 131072)\n"

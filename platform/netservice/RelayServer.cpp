@@ -46,6 +46,7 @@ bool HalfOpen(const ENetPeer& peer) {
 // Slots above the connection limit, so that a client past it can still be told "server full".
 constexpr int kRefusalSlots = 64;
 constexpr std::uint32_t kHandshakeScanMs = 10;
+constexpr int kSocketBufferBytes = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -178,7 +179,9 @@ struct RelayServer::Impl final : RelayTransport {
             if (HalfOpen(peer) && peer.address.host == host->receivedAddress.host && peer.address.port == host->receivedAddress.port) return false;
         }
         int& fromHere = handshakesFrom[host->receivedAddress.host];
-        if (handshakes >= settings.relay.maxHandshakes || fromHere >= settings.relay.maxHandshakesPerAddress) {
+        // Half-open connections never take the slots kept for telling clients "server full".
+        const int freeSlots = static_cast<int>(host->peerCount) - static_cast<int>(byId.size()) - kRefusalSlots / 2;
+        if (handshakes >= std::min(settings.relay.maxHandshakes, freeSlots) || fromHere >= settings.relay.maxHandshakesPerAddress) {
             handshakesDropped++;
             return true;
         }
@@ -272,6 +275,10 @@ bool RelayServer::Start(std::string& error) {
     // ENet's own cap on connections from one address, half-open ones included.
     impl->host->duplicatePeers = static_cast<std::size_t>(std::min<int>(ENET_PROTOCOL_MAXIMUM_PEER_ID, relay.maxPeersPerAddress + relay.maxHandshakesPerAddress));
     impl->host->intercept = &Impl::Intercept;
+    // A connect storm arrives as one burst; a deep socket buffer keeps the kernel from dropping
+    // it (the system's maximum applies, net.core.rmem_max).
+    enet_socket_set_option(impl->host->socket, ENET_SOCKOPT_RCVBUF, kSocketBufferBytes);
+    enet_socket_set_option(impl->host->socket, ENET_SOCKOPT_SNDBUF, kSocketBufferBytes);
     ENetAddress bound{};
     if (enet_socket_get_address(impl->host->socket, &bound) == 0) impl->settings.port = bound.port;
     impl->core = std::make_unique<RelayCore>(relay, *impl);

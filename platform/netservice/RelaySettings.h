@@ -51,7 +51,7 @@ struct RelaySettings {
     int lobbyIdleTimeoutMs = 180000;   // a welcomed peer outside any room this long is dropped
     // Connection handshakes under way at once (ENet's half-open connections); further requests
     // are ignored and the client's ENet asks again, so a storm queues instead of failing.
-    int maxHandshakes = 512;
+    int maxHandshakes = 1024;
     int maxHandshakesPerAddress = 32;
     int handshakeTimeoutMs = 3000;     // a half-open connection older than this is dropped
 

@@ -151,7 +151,10 @@ public:
     }
     void OnJoinRoomFailed(FailCode code, const std::string& message) override {
         if (code == FailCode::NotFound && ++attempts < 200) {
-            retryAtUs = NowUs() + 50000;  // its creator is not there yet
+            // Its creator is not there yet (still connecting in a storm): join or create, as a
+            // game's matchmaking does; a name taken meanwhile sends it back to joining.
+            creator = true;
+            retryAtUs = NowUs() + 20000;
             return;
         }
         Fail("join failed: " + message);
