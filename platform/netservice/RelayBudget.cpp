@@ -48,6 +48,7 @@ RelaySettings RelaySettings::Clamped() const {
     s.floodBurst = Clamp(s.floodBurst, 1, 1 << 24);
     s.maxMalformedPerPeer = Clamp(s.maxMalformedPerPeer, 0, 1 << 20);
     s.lobbyPushIntervalMs = Clamp(s.lobbyPushIntervalMs, 10, 60000);
+    s.lobbyBytesPerSecond = Clamp(s.lobbyBytesPerSecond, 64 * 1024, 1 << 30);
     s.streamBatchMs = Clamp(s.streamBatchMs, 0, 1000);
     return s;
 }

@@ -99,16 +99,56 @@ void RelayCore::Tick() {
         lastStreamFlush = now;
         for (auto& room : rooms) FlushStreams(*room);
     }
-    if (now - lastLobbyPush < static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) return;
-    lastLobbyPush = now;
-    for (auto& [version, dirty] : lobbyDirty) {
-        if (!dirty) continue;
-        dirty = false;
-        std::vector<PeerId> to;
-        for (const auto& [id, peer] : peers)
-            if (peer.inLobby && peer.gameVersion == version) to.push_back(id);
-        if (!to.empty()) SendRoomList(version, to);
+    if (now - lastLobbyPush >= static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) {
+        lastLobbyPush = now;
+        listBytesThisWindow = 0;
+        for (auto& [version, dirty] : lobbyDirty) {
+            if (!dirty) continue;
+            dirty = false;
+            for (auto& [id, peer] : peers)
+                if (peer.inLobby && peer.gameVersion == version) WantList(peer);
+        }
     }
+    ServeLists();
+}
+
+void RelayCore::WantList(Peer& peer) {
+    if (peer.wantsList) return;
+    peer.wantsList = true;
+    listQueue.push_back(peer.id);
+}
+
+// Room lists go out within a byte budget per push interval, first asked first served: a lobby
+// of thousands (a connect storm passes through it) waits its turn instead of flooding the
+// relay's queues; a client that leaves the lobby before its turn costs nothing.
+void RelayCore::ServeLists() {
+    const std::int64_t budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(settings.lobbyBytesPerSecond) * settings.lobbyPushIntervalMs / 1000);
+    std::map<std::string, std::vector<std::vector<std::uint8_t>>> pages;
+    std::map<std::string, std::int64_t> listBytes;
+    std::map<std::string, std::vector<PeerId>> to;
+    while (!listQueue.empty()) {
+        auto it = peers.find(listQueue.front());
+        if (it == peers.end() || !it->second.wantsList || !it->second.inLobby) {
+            if (it != peers.end()) it->second.wantsList = false;
+            listQueue.pop_front();
+            continue;
+        }
+        Peer& peer = it->second;
+        if (!pages.count(peer.gameVersion)) {
+            pages[peer.gameVersion] = RoomListPages(peer.gameVersion);
+            std::int64_t bytes = 0;
+            for (const auto& page : pages[peer.gameVersion]) bytes += static_cast<std::int64_t>(page.size());
+            listBytes[peer.gameVersion] = bytes;
+        }
+        const std::int64_t cost = listBytes[peer.gameVersion];
+        if (listBytesThisWindow > 0 && listBytesThisWindow + cost > budget) break;
+        listBytesThisWindow += cost;
+        peer.wantsList = false;
+        to[peer.gameVersion].push_back(peer.id);
+        listQueue.pop_front();
+    }
+    for (const auto& [version, peerIds] : to)
+        for (const auto& page : pages[version]) SendBytes(peerIds, page, RoomList::kDelivery);
 }
 
 void RelayCore::CheckTimeouts(std::uint32_t now) {
@@ -250,7 +290,8 @@ bool RelayCore::IsSceneObject(const Room& room, std::int32_t viewId) const {
     return it != room.objects.end() && it->second.entry.owner == 0;
 }
 
-void RelayCore::SendRoomList(const std::string& gameVersion, std::span<const PeerId> to) {
+std::vector<std::vector<std::uint8_t>> RelayCore::RoomListPages(const std::string& gameVersion) {
+    std::vector<std::vector<std::uint8_t>> out;
     // Joinable rooms first, so that a capped list still offers somewhere to play.
     std::vector<const Room*> listed;
     for (int pass = 0; pass < 2; ++pass)
@@ -263,8 +304,12 @@ void RelayCore::SendRoomList(const std::string& gameVersion, std::span<const Pee
     std::size_t pageBytes = 0;
     auto flush = [&](bool last) {
         page.last = last;
-        SendMany(to, page);
-        page.page++;
+        std::string error;
+        if (Encode(page, out.emplace_back(), &error)) ++page.page;
+        else {
+            EncodeFailed(error);
+            out.pop_back();
+        }
         page.rooms.clear();
         pageBytes = 0;
     };
@@ -282,6 +327,7 @@ void RelayCore::SendRoomList(const std::string& gameVersion, std::span<const Pee
         page.rooms.push_back(std::move(entry));
     }
     flush(true);
+    return out;
 }
 
 // ---- handshake and lobby
@@ -314,7 +360,8 @@ void RelayCore::Handle(Peer& peer, const JoinLobby&) {
     }
     peer.inLobby = true;
     Send(peer.id, net::JoinedLobby{});
-    SendRoomList(peer.gameVersion, std::span<const PeerId>(&peer.id, 1));
+    WantList(peer);
+    ServeLists();
 }
 
 void RelayCore::Handle(Peer& peer, const LeaveLobby&) { peer.inLobby = false; }

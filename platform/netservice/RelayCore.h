@@ -8,6 +8,7 @@
 // Files: RelayCore.cpp (connections, lobby, rooms), RelayRoomOps.cpp (properties, objects,
 // calls, streams), RelayBudget.cpp (byte accounting, view-id blocks, the audit).
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -120,6 +121,7 @@ private:
         bool welcomed = false;
         std::string gameVersion;
         bool inLobby = false;
+        bool wantsList = false;  // queued for the room list
         Room* room = nullptr;
         std::int32_t actor = 0;
         std::uint32_t connectedAt = 0;
@@ -159,7 +161,9 @@ private:
     void RemoveObject(Room& room, std::int32_t viewId);
     void DropBufferedOfLeaver(Room& room, std::int32_t actor);
     void FlushStreams(Room& room);
-    void SendRoomList(const std::string& gameVersion, std::span<const PeerId> to);
+    std::vector<std::vector<std::uint8_t>> RoomListPages(const std::string& gameVersion);
+    void WantList(Peer& peer);
+    void ServeLists();
     void MarkLobbyDirty(const std::string& gameVersion) { lobbyDirty[gameVersion] = true; }
     void CheckTimeouts(std::uint32_t now);
     JoinedRoom MakeSnapshot(const Room& room) const;
@@ -224,6 +228,8 @@ private:
     std::vector<std::unique_ptr<Room>> rooms;  // in creation order: the lobby lists them so
     std::unordered_map<std::string, Room*> roomsByName;
     std::map<std::string, bool> lobbyDirty;
+    std::deque<PeerId> listQueue;  // peers waiting for a room list, first asked first served
+    std::int64_t listBytesThisWindow = 0;
     std::uint32_t lastLobbyPush = 0;
     std::uint32_t lastStreamFlush = 0;
     std::uint32_t lastTimeoutScan = 0;

@@ -62,6 +62,7 @@ struct RelaySettings {
 
     // ---- timing
     int lobbyPushIntervalMs = 100;     // room-list changes are coalesced to at most one push per interval
+    int lobbyBytesPerSecond = 16 * 1024 * 1024;  // room lists sent, all lobby clients together
     // State streams of a room are gathered for this long and sent as one packet shared by all
     // its players (0: each record is relayed at once, one packet per record).
     int streamBatchMs = 10;
