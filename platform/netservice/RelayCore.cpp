@@ -95,12 +95,12 @@ void RelayCore::Tick() {
         lastTimeoutScan = now;
         CheckTimeouts(now);
     }
-    // Each room's batch leaves a window after its first record: rooms flush at their own
-    // times, spread over the window, rather than all in one burst.
-    while (!openBatches.empty() && now - openBatches.front().second >= static_cast<std::uint32_t>(settings.streamBatchMs)) {
-        Room* room = openBatches.front().first;
-        openBatches.pop_front();
-        FlushStreams(*room);
+    // Every room's batch leaves together, on one beat of the window: a record waits half a window
+    // on average and never more than one.
+    if (now - lastStreamFlush >= static_cast<std::uint32_t>(settings.streamBatchMs)) {
+        const auto window = static_cast<std::uint32_t>(std::max(1, settings.streamBatchMs));
+        lastStreamFlush = now - now % window;
+        for (auto& room : rooms) FlushStreams(*room);
     }
     if (now - lastLobbyPush >= static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) {
         lastLobbyPush = now;
@@ -530,7 +530,6 @@ void RelayCore::ExitRoom(Peer& peer) {
 
 void RelayCore::RemoveRoom(Room& room) {
     MarkLobbyDirty(room.gameVersion);
-    std::erase_if(openBatches, [&](const auto& batch) { return batch.first == &room; });
     totalRoomBytes -= RoomBytes(room);
     roomsByName.erase(room.name);
     rooms.erase(std::find_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }));

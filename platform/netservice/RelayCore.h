@@ -231,10 +231,7 @@ private:
     std::deque<PeerId> listQueue;  // peers waiting for a room list, first asked first served
     std::int64_t listBytesThisWindow = 0;
     std::uint32_t lastLobbyPush = 0;
-    // Rooms with stream records waiting, with when their batch opened: in deadline order, as
-    // every batch waits the same window. A batch flushed early (full, or a join) leaves its
-    // entry behind; flushing an empty batch is a no-op.
-    std::deque<std::pair<Room*, std::uint32_t>> openBatches;
+    std::uint32_t lastStreamFlush = 0;
     std::uint32_t lastTimeoutScan = 0;
     std::uint64_t roomCounter = 0;
     std::int64_t totalRoomBytes = 0;

@@ -196,7 +196,6 @@ void RelayCore::Handle(Peer& peer, const Stream& m) {
         SendMany(PeersOf(room, peer.actor), StreamEvent{m.viewId, peer.actor, m.sequence, m.payload});
         return;
     }
-    if (room.pendingStreams.empty()) openBatches.emplace_back(&room, clock());
     room.pendingStreams.push_back(StreamRecord{m.viewId, peer.actor, m.sequence, m.payload});
     room.pendingStreamBytes += 12 + m.payload.size();
     if (room.pendingStreamBytes >= static_cast<std::size_t>(kStreamBatchBytes) || room.pendingStreams.size() >= 256) FlushStreams(room);
