@@ -37,7 +37,7 @@ private:
     AttackOptions options;
     std::atomic<bool> stop{false};
     std::thread flood, fill;
-    std::atomic<std::uint64_t> hellos{0}, welcomed{0}, refused{0}, halfOpen{0}, fillOps{0}, fillRefusals{0};
+    std::atomic<std::uint64_t> attempts{0}, hellos{0}, welcomed{0}, refused{0}, halfOpen{0}, fillOps{0}, fillRefusals{0};
 };
 
 struct MemoryFigures {
