@@ -114,6 +114,7 @@ private:
         std::int64_t pooledBytes = 0;
         std::vector<StreamRecord> pendingStreams;
         std::size_t pendingStreamBytes = 0;
+        std::uint32_t nextFlush = 0;  // when the room's stream batch leaves next
     };
     struct Peer {
         PeerId id = 0;
@@ -231,9 +232,10 @@ private:
     std::deque<PeerId> listQueue;  // peers waiting for a room list, first asked first served
     std::int64_t listBytesThisWindow = 0;
     std::uint32_t lastLobbyPush = 0;
-    std::uint32_t lastStreamFlush = 0;
+    std::uint32_t lastStreamFlush = 0;  // the millisecond of the last look at the rooms' beats
     std::uint32_t lastTimeoutScan = 0;
     std::uint64_t roomCounter = 0;
+    std::uint32_t roomPhase = 0;  // spreads the rooms' stream beats over the window
     std::int64_t totalRoomBytes = 0;
     RelayStats stats;
     LogLimit connectionLog, refusalLog, malformedLog;
