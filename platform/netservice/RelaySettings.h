@@ -53,7 +53,7 @@ struct RelaySettings {
     // are ignored and the client's ENet asks again, so a storm queues instead of failing.
     int maxHandshakes = 1024;
     int maxHandshakesPerAddress = 32;
-    int handshakeTimeoutMs = 3000;     // a half-open connection older than this is dropped
+    int handshakeTimeoutMs = 5000;     // a half-open connection older than this is dropped
 
     // ---- flood control
     int floodMessagesPerSecond = 600;  // sustained rate per peer; above it the peer is dropped
