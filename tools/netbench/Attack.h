@@ -1,7 +1,7 @@
 #pragma once
 // netbench's hostile clients, built on platform/netservice like any client of ours, each from
 // its own loopback address (127.0.0.x: one machine, several "addresses"):
-//  - a Hello flood: connection after connection that says hello and then idles;
+//  - a Hello flood: client after client that connects, says hello and then idles;
 //  - half-open connection requests that never complete;
 //  - a room filler: a player that keeps adding objects, buffered calls and properties to its
 //    room past every budget.
@@ -37,7 +37,7 @@ private:
     AttackOptions options;
     std::atomic<bool> stop{false};
     std::thread flood, fill;
-    std::atomic<std::uint64_t> attempts{0}, hellos{0}, welcomed{0}, refused{0}, halfOpen{0}, fillOps{0}, fillRefusals{0};
+    std::atomic<std::uint64_t> attempts{0}, welcomed{0}, refused{0}, halfOpen{0}, fillOps{0}, fillRefusals{0};
 };
 
 struct MemoryFigures {
