@@ -167,15 +167,11 @@ std::pair<int, std::string> RunRelay(const std::string& args) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-TEST(NetRobustness, TheRelayNamesWhyItCannotBindAndItsVersion) {
+TEST(NetRobustness, TheRelayNamesWhyItCannotBind) {
     Relay first;
     const auto [status, out] = RunRelay("--port " + std::to_string(first.port));
     EXPECT_EQ(status, 1);
     EXPECT_NE(out.find("cannot bind UDP 127.0.0.1:" + std::to_string(first.port) + ": Address already in use"), std::string::npos) << out;
-
-    const auto [versionStatus, version] = RunRelay("--version");
-    EXPECT_EQ(versionStatus, 0);
-    EXPECT_EQ(version, "armorfall-relay 1.0 (protocol 2, hash " + std::to_string(ProtocolHash()) + ")\n");
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 // drawing (scene, particles, canvases, the copy to the window), in milliseconds, with the tanks
 // that stood in view. Runs offscreen (SDL_VIDEODRIVER=offscreen) unless a display is asked for;
 // skips when no GL context can be had. ARMORFALL_FRAME_BENCH_SHOT=FILE.png keeps the last frame.
-#ifdef ARMORFALL_HAS_PLAY
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -39,14 +38,14 @@ constexpr int Width = 1280, Height = 720;
 class Overview : public af::Component {
 protected:
     void OnAfterFrame() override {
-        GameManager* hub = GameManager::instance;
+        GameManager* hub = GameManager::instance(GetEngine());
         auto* view = GetObject().GetComponent<af::CameraView>();
         if (!hub || !view || !hub->playerController) return;
         const Tank::AllyType side = hub->playerController->team;
         af::Vec3 own, other;
         int owns = 0, others = 0;
         std::vector<af::Vec3> living;
-        for (TankController* t : hub->allTanks) {
+        for (TankController* t : af::Targets(hub->allTanks)) {
             if (!t || t->IsDestroy()) continue;
             const af::Vec3 p = t->GetObject().Position();
             living.push_back(p);
@@ -79,11 +78,11 @@ protected:
 };
 
 int TanksInView(app::PlaySession& session) {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(session.Runtime().Engine());
     if (!hub) return 0;
     af::WorldToClip toClip = session.Renderer().CameraProjection();
     int seen = 0;
-    for (TankController* t : hub->allTanks) {
+    for (TankController* t : af::Targets(hub->allTanks)) {
         if (!t || t->IsDestroy()) continue;
         af::ScreenPoint p = af::ProjectToScreen(t->GetObject().Position(), toClip, Width, Height);
         if (p.inFront && p.x >= 0 && p.x < Width && p.y >= 0 && p.y < Height) ++seen;
@@ -108,7 +107,7 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
     o.audio = true;
     o.shadows = state.range(0) ? app::ShadowChoice::On : app::ShadowChoice::Off;
     o.hideHud = state.range(1) == 0;
-    o.autopilot = app::PlaySession::AutopilotAvailable();
+    o.autopilot = true;
     o.choice.mode = GameMode::Battlefield;
     o.choice.size = BattleFieldType::Three;
     o.choice.map = "Steppe";
@@ -118,7 +117,7 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
         state.SkipWithError(("no battle in a window here: " + error).c_str());
         return;
     }
-    if (GameManager* hub = GameManager::instance) {
+    if (GameManager* hub = GameManager::instance(session->Runtime().Engine())) {
         if (hub->mainCamera) {
             hub->mainCamera->SetEnabled(false);
             hub->mainCamera->GetObject().AddComponent<Overview>();
@@ -165,4 +164,3 @@ BENCHMARK(BM_PlayFrame16Tanks)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-#endif
