@@ -125,7 +125,7 @@ TEST_F(AuthorityRoom, OnlyTheMasterClosesOrHidesTheRoom) {
 TEST_F(AuthorityRoom, NoClientCanImpersonateAnother) {
     // The call message has no sender field: the relay stamps the real one.
     rogue.Send(Rpc{kController, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::All), 0, {masterTank, 999.0f}});
-    ASSERT_TRUE(PumpUntil(All(), [&] { return !honestView.calls.empty(); }));
+    ASSERT_TRUE(PumpUntil(All(), [&] { return !honestView.calls.empty() && !masterView.calls.empty(); }));
     EXPECT_EQ(honestView.calls[0].sender, rogue.actor);
     EXPECT_EQ(masterView.calls[0].sender, rogue.actor);
 
