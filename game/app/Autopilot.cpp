@@ -123,6 +123,7 @@ void Autopilot::ChooseTarget() {
     const GameManager* gm = GameManager::instance(GetEngine());
     const TankController* own = self.Get();
     if (!gm || !own) return;
+    const std::vector<af::Handle<TankController>>& tanks = tankList ? *tankList : gm->allTanks;
     const af::Vec3 here = GetObject().Position();
     TankController* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
@@ -130,9 +131,9 @@ void Autopilot::ChooseTarget() {
     std::erase_if(avoided, [now](const auto& a) { return !a.first || now >= a.second; });
     // An avoided target is taken only when no other is left.
     bool others = false;
-    for (TankController* t : af::Targets(gm->allTanks))
+    for (TankController* t : af::Targets(tanks))
         if (t && t != own && t->team != own->team && !t->IsDestroy() && !Avoided(t)) others = true;
-    for (TankController* t : af::Targets(gm->allTanks)) {
+    for (TankController* t : af::Targets(tanks)) {
         if (!t || t == own || t->team == own->team || t->IsDestroy()) continue;
         if (others && Avoided(t)) continue;
         const float d = af::Distance(here, t->GetObject().Position());

@@ -16,6 +16,7 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "Autopilot.h"
+#include "MultiplayerSim.h"
 #include "TutorialSim.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
@@ -82,6 +83,10 @@ std::uint64_t FloatBits(float f) {
     return bits;
 }
 
+const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
+
+} // namespace
+
 // The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
 // lets runs share them without the scene knowing. Cache files are written under a temporary name
 // and renamed, so runs in parallel never read a half-written mesh.
@@ -103,10 +108,6 @@ void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem
     fs::create_directory_symlink(target, link, ec);
     if (ec) throw std::invalid_argument("cannot link " + link.string() + " to " + target.string() + ": " + ec.message());
 }
-
-const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
-
-} // namespace
 
 std::filesystem::path MakeScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
@@ -422,6 +423,17 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_option("--assets", assetDir, AssetOptionHelp);
     command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
         ->capture_default_str();
+    command->add_option("--relay", relay,
+                        "Multiplayer: the relay as HOST:PORT (default: ARMORFALL_RELAY, the data folder's "
+                        "network-settings.json, else a relay hosted in this process)");
+    command->add_option("--matchmaking-seconds", matchmakingSeconds,
+                        "Multiplayer: the countdown of a room this player creates")
+        ->capture_default_str();
+    command->add_option("--round-seconds", roundSeconds, "Multiplayer: the round time of a room this player creates")
+        ->capture_default_str();
+    command->add_option("--ready-timeout", readyTimeout,
+                        "Multiplayer: seconds the master waits for every player's tank before it starts without them")
+        ->capture_default_str();
     command->add_flag("--json", json, "Print the result as one JSON object on stdout");
     command->add_flag("--quiet", quiet, "No progress lines, only errors in the log");
 }
@@ -441,6 +453,29 @@ int SimCommandLine::Run() {
     // The training ground has no navigation mesh to share.
     if (o.choice.mode == GameMode::Tutorial && command->count("--nav-cache"))
         return fail("--nav-cache is not for --mode tutorial");
+
+    const bool online = o.choice.mode == GameMode::Multiplayer;
+    for (const char* option : {"--relay", "--matchmaking-seconds", "--round-seconds", "--ready-timeout"})
+        if (!online && command->count(option)) return fail(std::string(option) + " is for --mode multiplayer");
+    if (online) {
+        if (command->count("--time-limit")) return fail("--time-limit is not for --mode multiplayer (the room's round time is --round-seconds)");
+        if (matchmakingSeconds < 1 || matchmakingSeconds > 3600) return fail("--matchmaking-seconds must be from 1 to 3600");
+        if (!(roundSeconds >= 1 && roundSeconds <= 3600)) return fail("--round-seconds must be from 1 to 3600");
+        if (!(readyTimeout >= 1 && readyTimeout <= 600)) return fail("--ready-timeout must be from 1 to 600");
+        MultiplayerSimOptions m;
+        m.side = o.choice.side;
+        m.seed = o.seed;
+        m.assetFolder = AssetFolder(assetDir);
+        if (!dataDir.empty()) m.dataFolder = DataFolder(dataDir);
+        m.navCacheFolder = navCacheDir;
+        m.relay = relay;
+        m.matchmakingSeconds = matchmakingSeconds;
+        m.roundSeconds = static_cast<float>(roundSeconds);
+        m.readyTimeoutSeconds = static_cast<float>(readyTimeout);
+        if (!quiet) m.progress = &std::cerr;
+        af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
+        return RunMultiplayerSim(m, json, "armorfall sim");
+    }
 
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);

@@ -140,6 +140,9 @@ private:
 
 // A fresh temporary data folder for one run; throws std::runtime_error when none can be made.
 std::filesystem::path MakeScratchFolder();
+// Links the data folder's navigation cache to `shared`; throws std::invalid_argument when the
+// folder keeps a cache of its own or links elsewhere.
+void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem::path& shared);
 
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
@@ -170,6 +173,11 @@ private:
     double timeLimit = 600;
     bool json = false;
     bool quiet = false;
+    // --mode multiplayer
+    std::string relay;
+    int matchmakingSeconds = 120;
+    double roundSeconds = 300;
+    double readyTimeout = 30;
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 // brain, all with their statistics. A campaign mission places them by its spawn groups, a
 // battlefield battle by the size the menu chose. The random tank choices are shared with the
 // network spawner.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -40,6 +41,15 @@ public:
 
     void MissionSpawn();
     void BattleFieldSpawn();
+    // A multiplayer battle's spawn: the network half (game/multiplayer's NetworkSpawner) sets
+    // `networkSpawn` when the battle scene is dressed for a room; without it nothing spawns.
+    void MultiplayerSpawn();
+    std::function<void()> networkSpawn;
+    // Accepted as a remote call; does nothing.
+    void CheckPlayerPrepare() {}
+    // Hands the local player's tank to the on-screen controls and the dashboard; a tank that
+    // another machine drives is left alone.
+    void SetGui();
     void EnableArea(Area* area);
     // The positions of list `spawnPointIndex` (0 additional, 1..3), or nothing for another index.
     std::optional<std::vector<af::Vec3>> GetSpawnPointsList(const Area* area, int spawnPointIndex) const;

@@ -145,6 +145,7 @@ struct TestClient : ClientListener {
     std::vector<RoomInfo> rooms;
     int roomListUpdates = 0;
     std::vector<PropertyTable> roomChanges;
+    std::vector<std::int32_t> roomWriters;  // the sender of each of roomChanges
     std::vector<std::pair<std::int32_t, PropertyTable>> playerChanges;
     std::vector<std::int32_t> instantiated;
     std::vector<std::int32_t> destroyed;
@@ -196,6 +197,7 @@ struct TestClient : ClientListener {
     void OnPlayerLeftRoom(const NetPlayer& p) override { events.push_back("player left " + std::to_string(p.actorNumber)); }
     void OnMasterClientSwitched(const NetPlayer& p) override { events.push_back("master " + std::to_string(p.actorNumber)); }
     void OnRoomPropertiesUpdate(const PropertyTable& changed) override { roomChanges.push_back(changed); }
+    void OnRoomPropertiesUpdateBy(const PropertyTable& changed, std::int32_t sender) override { roomWriters.push_back(sender); }
     void OnRoomPropertiesUpdateFailed(const std::string&) override { events.push_back("room properties failed"); }
     void OnRoomStateUpdate(bool open, bool visible) override { events.push_back(std::string("room state ") + (open ? "open" : "closed") + (visible ? " visible" : " hidden")); }
     void OnPlayerPropertiesUpdate(const NetPlayer& p, const PropertyTable& changed) override { playerChanges.emplace_back(p.actorNumber, changed); }
