@@ -101,6 +101,9 @@ private:
         af::Engine& engine = runtime->Engine();
         const af::net::Client& client = service->Client();
         if (const af::net::RoomState* room = client.CurrentRoom()) {
+            if (r.room != room->name && options.progress)
+                *options.progress << "mp: in room " << room->name << " as actor " << client.LocalActor()
+                                  << (client.IsMasterClient() ? " (master)" : "") << "\n" << std::flush;
             r.room = room->name;
             r.actor = client.LocalActor();
             r.map = room->customProperties.GetString(RoomProperty::MapKey);
@@ -122,6 +125,7 @@ private:
         if (round && round->go && !roundStarted) {
             roundStarted = true;
             roundStart = t;
+            if (options.progress) *options.progress << "mp: the round started\n" << std::flush;
             if (const af::net::RoomState* room = client.CurrentRoom()) r.players = room->PlayerCount();
             for (const TankController* tank : af::Targets(round->allTanks))
                 if (tank && tank->driveController && tank->driveController->isAi) r.bots[tank->team == Tank::AllyType::Nazy]++;
