@@ -18,6 +18,8 @@ public:
     af::Body* rb = nullptr;
 
     void OnSerializeView(af::net::SerializationStream& stream, const af::net::StreamInfo& info) override;
+    // One physics step of a copy: twice toward the record by the step's time.
+    static af::Vec3 Steer(const af::Vec3& current, const af::Vec3& record, float dt);
 
 protected:
     void OnCreate() override;

@@ -99,8 +99,11 @@ void NetworkBullet::OnSerializeView(af::net::SerializationStream& stream, const 
 
 void NetworkBullet::OnPhysicsStep() {
     if (!rb || !received || ControlledHere()) return;
-    const float dt = GetEngine().time.deltaTime;
+    rb->SetPosition(Steer(rb->Position(), correctPlayerPos, GetEngine().time.deltaTime));
+}
+
+af::Vec3 NetworkBullet::Steer(const af::Vec3& current, const af::Vec3& record, float dt) {
     // Twice, each from where the first left it: (1 - dt)^2 of the distance remains.
-    rb->SetPosition(mp::LerpClamped(rb->Position(), correctPlayerPos, dt));
-    rb->SetPosition(mp::LerpClamped(rb->Position(), correctPlayerPos, dt));
+    const af::Vec3 once = mp::LerpClamped(current, record, dt);
+    return mp::LerpClamped(once, record, dt);
 }

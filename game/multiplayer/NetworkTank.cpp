@@ -43,17 +43,20 @@ void NetworkTank::OnSerializeView(af::net::SerializationStream& stream, const af
 
 void NetworkTank::OnPhysicsStep() {
     if (!rb || !received || ControlledHere() || (tank && tank->IsDestroy())) return;
-    if (!lerp) {
-        rb->SetPosition(correctPlayerPos);
-        rb->SetRotation(correctPlayerRot);
-        rb->SetVelocity(correctVelo);
-        return;
-    }
     const float now = static_cast<float>(GetEngine().time.realtimeSinceStartup);
-    const float ahead = std::clamp(now - updateTime, 0.0f, MaxPredictionSeconds);
-    const af::Vec3 predicted = correctPlayerPos + correctVelo * ahead;
-    const float t = GetEngine().time.deltaTime * SmoothingRate;
-    rb->SetPosition(mp::LerpClamped(rb->Position(), predicted, t));
-    rb->SetRotation(mp::Nlerp(rb->Rotation(), correctPlayerRot, t));
-    rb->SetVelocity(mp::LerpClamped(rb->Velocity(), correctVelo, t));
+    const Pose next = Steer({rb->Position(), rb->Rotation(), rb->Velocity()}, {correctPlayerPos, correctPlayerRot, correctVelo},
+                            now - updateTime, GetEngine().time.deltaTime, lerp);
+    rb->SetPosition(next.position);
+    rb->SetRotation(next.rotation);
+    rb->SetVelocity(next.velocity);
+}
+
+NetworkTank::Pose NetworkTank::Steer(const Pose& current, const Pose& record, float sinceRecord, float dt, bool smoothing) {
+    // The first seconds: exactly where the record says, without carrying it forward.
+    if (!smoothing) return record;
+    const float ahead = std::clamp(sinceRecord, 0.0f, MaxPredictionSeconds);
+    const af::Vec3 predicted = record.position + record.velocity * ahead;
+    const float t = dt * SmoothingRate;
+    return {mp::LerpClamped(current.position, predicted, t), mp::Nlerp(current.rotation, record.rotation, t),
+            mp::LerpClamped(current.velocity, record.velocity, t)};
 }

@@ -31,6 +31,15 @@ public:
     static constexpr float MaxPredictionSeconds = 0.5f;
 
     void SetLerp() { lerp = true; }
+
+    // One physics step of a copy's steering: where its body goes from `current` (position,
+    // rotation, velocity) toward the last record, taken `sinceRecord` seconds ago.
+    struct Pose {
+        af::Vec3 position;
+        af::Quat rotation;
+        af::Vec3 velocity;
+    };
+    static Pose Steer(const Pose& current, const Pose& record, float sinceRecord, float dt, bool smoothing);
     // Whether a record has arrived: until then the copy stays where it was placed.
     bool HasRecord() const { return received; }
 
