@@ -19,7 +19,7 @@ using nlohmann::json;
 constexpr const char* RoundSeconds = "25";
 constexpr const char* CountdownSeconds = "5";
 
-struct Player {
+struct MatchPlayer {
     std::unique_ptr<Process> process;
     int side = 0;
 };
@@ -41,8 +41,8 @@ std::unique_ptr<Process> StartPlayer(std::uint16_t port, const char* side, int s
 }
 
 // Starts the creator first (seed 1 draws a small map), then the others once it is in its room.
-std::vector<Player> StartMatch(std::uint16_t port) {
-    std::vector<Player> players;
+std::vector<MatchPlayer> StartMatch(std::uint16_t port) {
+    std::vector<MatchPlayer> players;
     players.push_back({StartPlayer(port, "AntiNazy", 1), 0});
     EXPECT_TRUE(players[0].process->WaitForErr("mp: in room", 20)) << players[0].process->Err();
     players.push_back({StartPlayer(port, "AntiNazy", 2), 0});
@@ -99,10 +99,10 @@ std::uint16_t StartRelay(Process& relay) {
 TEST(OnlineMatch, ThreePlayersPlayOneRoundToOneResult) {
     Process relay("armorfall-relay", {"--port", "0"});
     const std::uint16_t port = StartRelay(relay);
-    std::vector<Player> players = StartMatch(port);
+    std::vector<MatchPlayer> players = StartMatch(port);
     std::vector<json> results;
     std::vector<int> sides;
-    for (Player& p : players) {
+    for (MatchPlayer& p : players) {
         EXPECT_EQ(p.process->Wait(120), 0) << p.process->Err();
         results.push_back(Result(*p.process));
         sides.push_back(p.side);
@@ -120,10 +120,10 @@ TEST(OnlineMatch, ThroughALossyNetwork) {
                                   "--delay-ms", "100", "--seed", "5"});
     const std::uint16_t port = proxy.WaitForPort("lossy-proxy: listening on 127.0.0.1");
     ASSERT_NE(port, 0) << proxy.Err();
-    std::vector<Player> players = StartMatch(port);
+    std::vector<MatchPlayer> players = StartMatch(port);
     std::vector<json> results;
     std::vector<int> sides;
-    for (Player& p : players) {
+    for (MatchPlayer& p : players) {
         EXPECT_EQ(p.process->Wait(150), 0) << p.process->Err();
         results.push_back(Result(*p.process));
         sides.push_back(p.side);
@@ -134,7 +134,7 @@ TEST(OnlineMatch, ThroughALossyNetwork) {
 TEST(OnlineMatch, TheRoundEndsOnTheOthersWhenTheMasterIsKilled) {
     Process relay("armorfall-relay", {"--port", "0"});
     const std::uint16_t port = StartRelay(relay);
-    std::vector<Player> players = StartMatch(port);
+    std::vector<MatchPlayer> players = StartMatch(port);
     ASSERT_TRUE(players[1].process->WaitForErr("mp: the round started", 60)) << players[1].process->Err();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     players[0].process->Kill(SIGKILL);
