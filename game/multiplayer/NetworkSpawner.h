@@ -32,6 +32,9 @@ public:
     // How many players of the room report ready.
     int ReadyPlayers() const;
     bool BotsScheduled() const { return botsScheduled; }
+    // The reaction to a change of any player's properties: on the master, before the round,
+    // once every player is ready, the bots are scheduled (once) for 0.5 s later.
+    void CheckReadiness();
 
 protected:
     void OnCreate() override;
@@ -42,8 +45,6 @@ private:
     void OnPlayerPropertiesUpdate(const af::net::NetPlayer& player, const af::net::PropertyTable& changed) override;
     void OnPlayerLeftRoom(const af::net::NetPlayer& player) override;
     void OnMasterClientSwitched(const af::net::NetPlayer& newMaster) override;
-    // On the master, before the round: all ready, and the bots not yet on their way.
-    void CheckReadiness();
     void ScheduleBots(const char* why);
     Area* RoomArea() const;
     bool RoundRunning() const;

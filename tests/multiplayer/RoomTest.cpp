@@ -127,6 +127,37 @@ TEST(MultiplayerRoom, SideCountsHoldWhenPlayersJoinAtOnceAndLeave) {
     EXPECT_EQ(Count(b, RoomProperty::AlliesAmount), 1);
 }
 
+// A joiner that enters before the creator's countdown keys waits for them, then counts to the
+// same moment.
+TEST(MultiplayerRoom, TheCountdownStartsOnceBothOfItsKeysAreThere) {
+    Player host(41, Tank::AllyType::AntiNazy, std::nullopt);
+    // The creator here is a bare client: its room has no countdown keys yet.
+    std::string problem;
+    ASSERT_TRUE(host.service->Connect(problem)) << problem;
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Client().InLobby(); }));
+    af::net::RoomOptions options;
+    options.customProperties = {{RoomProperty::AlliesAmount, std::int32_t{0}}, {RoomProperty::EnemiesAmount, std::int32_t{0}}};
+    options.lobbyProperties = {RoomProperty::AlliesAmount, RoomProperty::EnemiesAmount};
+    ASSERT_TRUE(host.Client().CreateRoom("room_countdown", options));
+    ASSERT_TRUE(PumpUntil({&host}, [&] { return host.Client().InRoom(); }));
+    Player joiner(42, Tank::AllyType::Nazy, host.Port());
+    joiner.Lobby();
+    ASSERT_TRUE(PumpUntil({&host, &joiner}, [&] { return joiner.Client().InRoom(); }));
+    PumpFor({&host, &joiner}, 0.3);
+    Matchmaker* matchmaker = joiner.Engine().FindFirst<Matchmaker>();
+    EXPECT_FALSE(matchmaker->startTimer);
+    EXPECT_EQ(Label(joiner, &MultiplayerScreen::prepareTimer), "Connect...");
+    // The countdown began 45 s ago by the server's clock: 01:15 left of 02:00.
+    host.Client().SetRoomProperties({{RoomProperty::MatchmakingStartTime, host.Client().ServerTimestamp() - 45000}});
+    PumpFor({&host, &joiner}, 0.3);
+    EXPECT_FALSE(matchmaker->startTimer);
+    host.Client().SetRoomProperties({{RoomProperty::MatchmakingDuration, std::int32_t{120}}});
+    ASSERT_TRUE(PumpUntil({&host, &joiner}, [&] { return matchmaker->startTimer; }));
+    EXPECT_NEAR(matchmaker->_timer, 75, 1.1f);
+    EXPECT_TRUE(std::regex_match(Label(joiner, &MultiplayerScreen::prepareTimer), std::regex("To Start \n\n01:1[45]")))
+        << Label(joiner, &MultiplayerScreen::prepareTimer);
+}
+
 TEST(MultiplayerRoom, ARelayThatCannotBeReachedSaysSoOnTheWaitingScreen) {
     // A port nothing listens on: the relay of the first run, shut again.
     std::uint16_t port = 0;
