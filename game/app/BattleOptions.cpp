@@ -102,6 +102,7 @@ std::string BattleOptions::Read(BattleChoice& choice, std::uint64_t& seedOut) co
 
 std::string CheckBattleChoice(const BattleChoice& c, int missions, const std::vector<std::string>& mapKeys) {
     if (c.mode == GameMode::Tutorial) return {};  // the training ground is built in, not authored
+    if (c.mode == GameMode::Multiplayer) return missions > 0 ? "" : "the catalogue has no missions";  // the room draws the map
     if (c.mode != GameMode::Missions && c.mode != GameMode::Battlefield)
         return "only the missions, battlefield and tutorial modes can be played here";
     if (missions <= 0) return "the catalogue has no missions";

@@ -10,6 +10,7 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "GameRuntime.h"
+#include "MultiplayerSim.h"
 #include "SimCommand.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
@@ -48,6 +49,8 @@ struct PlayCommandLine::Values {
     bool noVsync = false;
     bool noHud = false;
     bool headless = false;
+    std::string relay;
+    int matchmakingSeconds = 120;
 };
 
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
@@ -72,6 +75,13 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_flag("--no-sound", v.noSound, "Do not open the sound device");
     command->add_flag("--no-vsync", v.noVsync, "Do not wait for the display between frames");
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
+    command->add_option("--relay", v.relay,
+                        "Multiplayer: the relay as HOST:PORT (default: ARMORFALL_RELAY, the data folder's "
+                        "network-settings.json, else a relay hosted by this game on port 5055)");
+    command->add_option("--matchmaking-seconds", v.matchmakingSeconds,
+                        "Multiplayer: the countdown of a room this game creates")
+        ->check(CLI::Range(1, 3600))
+        ->capture_default_str();
     command->add_flag("--headless", v.headless,
                       "No window: the same battle headless, the player's tank on the autopilot, printed as "
                       "`armorfall sim` prints it (the window's options are ignored)");
@@ -94,6 +104,9 @@ int PlayCommandLine::Run() {
     } catch (const std::exception& e) {
         return Fail(std::string("the game's data cannot be read: ") + e.what(), 1);
     }
+    if (choice.mode != GameMode::Multiplayer)
+        for (const char* option : {"--relay", "--matchmaking-seconds"})
+            if (command->count(option)) return Fail(std::string(option) + " is for --mode multiplayer", 2);
     if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
     if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
@@ -118,13 +131,18 @@ int PlayCommandLine::Run() {
     o.pauseAtEnd = v.pauseAtEnd;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
+    o.relay = v.relay;
+    o.matchmakingSeconds = v.matchmakingSeconds;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
     std::string error;
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
     if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
-    if (choice.mode == GameMode::Tutorial) {
+    if (choice.mode == GameMode::Multiplayer) {
+        std::fprintf(stderr, "armorfall play: an online battle on the %s side\n",
+                     choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy");
+    } else if (choice.mode == GameMode::Tutorial) {
         std::fprintf(stderr, "armorfall play: the tutorial on the %s side (seed %llu)\n",
                      choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy", static_cast<unsigned long long>(seed));
     } else {
@@ -147,6 +165,18 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
         if (command->count(option)) ignored += (ignored.empty() ? "" : ", ") + std::string(option);
     std::fprintf(stderr, "armorfall play: no window; the same battle headless, the player's tank on the autopilot%s\n",
                  ignored.empty() ? "" : ("; ignoring " + ignored).c_str());
+    if (choice.mode == GameMode::Multiplayer) {
+        MultiplayerSimOptions m;
+        m.side = choice.side;
+        m.seed = seed;
+        m.assetFolder = AssetFolder(v.assetDir);
+        if (!v.dataDir.empty()) m.dataFolder = DataFolder(v.dataDir);
+        m.relay = v.relay;
+        m.matchmakingSeconds = v.matchmakingSeconds;
+        m.progress = &std::cerr;
+        af::Log::SetMinimumLevel(af::LogLevel::Warning);
+        return RunMultiplayerSim(m, false, "armorfall play");
+    }
     SimOptions o;
     o.choice = choice;
     o.seed = seed;

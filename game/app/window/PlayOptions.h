@@ -31,6 +31,11 @@ struct PlayOptions {
     bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
+
+    // An online battle (--mode multiplayer): the relay setting (--relay; empty: the variable,
+    // the data folder's file, else a relay hosted here) and the countdown of a room it creates.
+    std::string relay;
+    int matchmakingSeconds = 120;
 };
 
 // The fixed step of a scripted run, in seconds: the same frame number shows the same battle.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
@@ -41,6 +42,9 @@
 
 #include "game/app/Autopilot.h"
 #include "game/app/TutorialPilot.h"
+#include "game/multiplayer/MultiplayerManager.h"
+#include "game/multiplayer/MultiplayerScenes.h"
+#include "game/multiplayer/MultiplayerService.h"
 
 namespace app {
 namespace {
@@ -111,7 +115,8 @@ bool PlaySession::Init(std::string* error) {
     ro.dataFolder = options.dataFolder;
     ro.assetFolder = options.assetFolder;
     ro.seed = options.seed;
-    ro.fixedFrameTime = options.frames > 0 ? ScriptedFrameTime : 0;
+    // An online battle keeps the wall clock even in a scripted run: the others do.
+    ro.fixedFrameTime = options.frames > 0 && !Online() ? ScriptedFrameTime : 0;
     try {
         runtime = std::make_unique<GameRuntime>(ro);
     } catch (const std::exception& e) {
@@ -179,7 +184,10 @@ void PlaySession::EngageAutopilot() {
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
-    if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
+    if (tank.GetComponent<Autopilot>()) return;
+    auto* pilot = tank.AddComponent<Autopilot>();
+    // Online, the round's list holds the other players' tanks too.
+    if (MultiplayerManager* round = MultiplayerManager::instance(runtime->Engine())) pilot->tankList = &round->allTanks;
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
@@ -243,7 +251,34 @@ void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     }
 }
 
+bool PlaySession::StartOnline(const BattleChoice& choice, std::string* error) {
+    af::Engine& engine = runtime->Engine();
+    if (!engine.Service<MultiplayerService>()) {
+        MultiplayerSettings settings;
+        try {
+            settings.relay = mp::ResolveRelaySetting(options.relay, engine.app.persistentDataPath);
+        } catch (const std::exception& e) {
+            if (error) *error = e.what();
+            return false;
+        }
+        settings.matchmakingSeconds = options.matchmakingSeconds;
+        engine.AddService<MultiplayerService>(settings);
+        InstallMultiplayer(engine);
+    }
+    PlayerData& record = runtime->Record();
+    record.currentGameMode = GameMode::Multiplayer;
+    record.currentPlayerAlly = choice.side;
+    lastChoice = choice;
+    // The waiting screen; the room's map follows when its countdown ends.
+    engine.LoadScene(MultiplayerLobbyScene);
+    Frame();
+    mapKey.clear();
+    firstFrame = true;
+    return true;
+}
+
 bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
+    if (wanted.mode == GameMode::Multiplayer) return StartOnline(wanted, error);
     BattleChoice choice = wanted;
     const std::string map = ChooseMap(choice);
     if (map.empty() || !runtime->Engine().HasScene(map)) {
@@ -285,7 +320,11 @@ void PlaySession::Frame() {
     af::Engine& engine = runtime->Engine();
     const Clock::time_point start = Clock::now();
     double dt = ScriptedFrameTime;
-    if (options.frames == 0) {
+    if (Online() && options.frames > 0) {
+        // A scripted online run still plays on the wall clock, at most 60 frames a second.
+        std::this_thread::sleep_until(lastFrame + std::chrono::microseconds(16667));
+    }
+    if (options.frames == 0 || Online()) {
         dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
         dt = std::clamp(dt, 0.0, LongestFrame);
     }

@@ -76,6 +76,9 @@ private:
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
     void EngageAutopilot();
+    // An online battle: the multiplayer service, then the waiting screen.
+    bool StartOnline(const BattleChoice& choice, std::string* error);
+    bool Online() const { return options.choice.mode == GameMode::Multiplayer; }
 
     PlayOptions options;
     std::unique_ptr<af::Window> window;
