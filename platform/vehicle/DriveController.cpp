@@ -237,6 +237,9 @@ void DriveController::Drive(Body& b, float dt, const GroundState& ground) {
     trackSpeed[0] = forwardSpeed + yawRate * halfGauge[0];
     trackSpeed[1] = forwardSpeed - yawRate * halfGauge[1];
     if (ground.totalLoad <= 0) return;  // in the air the tracks have nothing to push on
+    // A tank driven from another machine is moved by that machine's state: its tracks neither
+    // push nor brake here (they would drag the copy behind it); the springs still carry it.
+    if (externalControl) return;
 
     const float gasIn = command.throttle;
     const float brakeIn = command.brake;

@@ -73,7 +73,8 @@ public:
     // True for a computer-driven tank: set by Initialize() from its driver. A template setting
     // until then.
     bool isAi = false;
-    // True for a tank driven from another machine: no local command reaches it.
+    // True for a tank driven from another machine: no local command reaches it, and its tracks
+    // neither push nor brake (the other machine's state moves it); its springs still carry it.
     bool externalControl = false;
 
     // Finds the tank's driver among its components when none was set (a computer's brain sets
