@@ -100,9 +100,14 @@ TEST_F(MultiplayerBattle, BothPlayersFightOnOneMapWithBotsUpToSixASide) {
     for (Player* p : Both()) {
         SCOPED_TRACE(p == a.get() ? "master" : "other");
         int bots[2] = {0, 0}, humans[2] = {0, 0};
-        for (TankController* t : af::Targets(Round(*p)->allTanks)) {
+        for (const af::Handle<TankController>& handle : Round(*p)->allTanks) {
+            TankController* t = handle.Get();
             ASSERT_TRUE(t);
-            (IsBot(*t) ? bots : humans)[static_cast<int>(t->team)]++;
+            const int side = static_cast<int>(t->team);
+            if (IsBot(*t))
+                bots[side]++;
+            else
+                humans[side]++;
             if (IsBot(*t)) {
                 // The master hangs its bots under a parent object per side.
                 if (p == a.get()) {
