@@ -20,16 +20,12 @@ MultiplayerService* ServiceOf(const af::Engine& engine) { return engine.Service<
 
 void Matchmaker::OnCreate() {
     instance.Set(GetEngine(), this);
-    if (MultiplayerService* service = ServiceOf(GetEngine())) {
-        mathmakingDuration = service->Settings().matchmakingSeconds;
-        service->Client().AddListener(this);
-        listening = true;
-    }
+    if (MultiplayerService* service = ServiceOf(GetEngine())) mathmakingDuration = service->Settings().matchmakingSeconds;
+    listening = ListenToRoom(GetEngine(), *this);
 }
 
 void Matchmaker::OnDestroyed() {
-    if (listening)
-        if (MultiplayerService* service = ServiceOf(GetEngine())) service->Client().RemoveListener(this);
+    if (listening) StopListening(GetEngine(), *this);
     instance.Clear(GetEngine(), this);
 }
 

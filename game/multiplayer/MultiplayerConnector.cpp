@@ -48,15 +48,11 @@ MultiplayerConnector* MultiplayerConnector::Instance(af::Engine& engine) {
 
 void MultiplayerConnector::OnCreate() {
     if (!instance(GetEngine())) instance.Set(GetEngine(), this);
-    if (MultiplayerService* service = ServiceOf(GetEngine())) {
-        service->Client().AddListener(this);
-        listening = true;
-    }
+    listening = ListenToRoom(GetEngine(), *this);
 }
 
 void MultiplayerConnector::OnDestroyed() {
-    if (listening)
-        if (MultiplayerService* service = ServiceOf(GetEngine())) service->Client().RemoveListener(this);
+    if (listening) StopListening(GetEngine(), *this);
     instance.Clear(GetEngine(), this);
 }
 

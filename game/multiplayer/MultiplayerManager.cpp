@@ -37,15 +37,13 @@ void MultiplayerManager::OnCreate() {
     if (MultiplayerService* service = ServiceOf(GetEngine())) {
         if (const af::net::RoomState* room = service->Client().CurrentRoom())
             _timer = room->customProperties.GetFloat(RoomProperty::RoundDuration, 0);
-        service->Client().AddListener(this);
-        listening = true;
     }
+    listening = ListenToRoom(GetEngine(), *this);
     if (timer) timer->SetText("00:00");
 }
 
 void MultiplayerManager::OnDestroyed() {
-    if (listening)
-        if (MultiplayerService* service = ServiceOf(GetEngine())) service->Client().RemoveListener(this);
+    if (listening) StopListening(GetEngine(), *this);
     instance.Clear(GetEngine(), this);
 }
 

@@ -39,6 +39,16 @@ std::string LanAddress() {
 
 }  // namespace
 
+bool ListenToRoom(af::Engine& engine, af::net::ClientListener& listener) {
+    MultiplayerService* service = engine.Service<MultiplayerService>();
+    if (service) service->Client().AddListener(&listener);
+    return service != nullptr;
+}
+
+void StopListening(af::Engine& engine, af::net::ClientListener& listener) {
+    if (MultiplayerService* service = engine.Service<MultiplayerService>()) service->Client().RemoveListener(&listener);
+}
+
 // ---- RoomSession
 
 bool RoomSession::IsMasterClient() const { return service.Client().IsMasterClient(); }

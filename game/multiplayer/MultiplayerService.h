@@ -24,6 +24,11 @@ class RelayServer;
 
 class NetworkIdentity;
 
+// A component's callbacks from the run's client: added at its creation, removed when it goes.
+// False (and nothing added) when the run has no multiplayer service.
+bool ListenToRoom(af::Engine& engine, af::net::ClientListener& listener);
+void StopListening(af::Engine& engine, af::net::ClientListener& listener);
+
 struct MultiplayerSettings {
     mp::RelaySetting relay;                // none: host one here
     std::uint16_t hostPort = mp::DefaultRelayPort;

@@ -19,6 +19,19 @@ af::Quat LocalUnder(const af::Object& part, const af::Quat& world) {
 
 constexpr float RadToDeg = 57.29577951308232f;
 
+// The one rotation of a turret's or a barrel's record: written from `part`, or read into
+// `target` (true when a rotation came).
+bool StreamRotation(af::net::SerializationStream& stream, const af::Object& part, af::Quat& target) {
+    if (stream.IsWriting()) {
+        stream.SendNext(mp::ToNet(part.Rotation()));
+        return false;
+    }
+    af::net::NetRotation rotation;
+    if (!mp::ReadNext(stream, rotation)) return false;
+    target = mp::FromNet(rotation).Normalized();
+    return true;
+}
+
 }  // namespace
 
 // ---- NetworkMainGun
@@ -29,14 +42,7 @@ void NetworkMainGun::OnCreate() {
 }
 
 void NetworkMainGun::OnSerializeView(af::net::SerializationStream& stream, const af::net::StreamInfo&) {
-    if (stream.IsWriting()) {
-        stream.SendNext(mp::ToNet(GetObject().Rotation()));
-        return;
-    }
-    af::net::NetRotation rotation;
-    if (!mp::ReadNext(stream, rotation)) return;
-    correctPlayerRot = mp::FromNet(rotation).Normalized();
-    received = true;
+    if (StreamRotation(stream, GetObject(), correctPlayerRot)) received = true;
 }
 
 void NetworkMainGun::OnPhysicsStep() {
@@ -60,14 +66,7 @@ void NetworkBarrel::OnCreate() {
 }
 
 void NetworkBarrel::OnSerializeView(af::net::SerializationStream& stream, const af::net::StreamInfo&) {
-    if (stream.IsWriting()) {
-        stream.SendNext(mp::ToNet(_transform->Rotation()));
-        return;
-    }
-    af::net::NetRotation rotation;
-    if (!mp::ReadNext(stream, rotation)) return;
-    correctPlayerRot = mp::FromNet(rotation).Normalized();
-    received = true;
+    if (StreamRotation(stream, *_transform, correctPlayerRot)) received = true;
 }
 
 void NetworkBarrel::OnFrame() {

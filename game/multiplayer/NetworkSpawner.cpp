@@ -53,15 +53,11 @@ NetworkView* RoundView(af::Engine& engine) {
 }  // namespace
 
 void NetworkSpawner::OnCreate() {
-    if (MultiplayerService* service = ServiceOf(GetEngine())) {
-        service->Client().AddListener(this);
-        listening = true;
-    }
+    listening = ListenToRoom(GetEngine(), *this);
 }
 
 void NetworkSpawner::OnDestroyed() {
-    if (listening)
-        if (MultiplayerService* service = ServiceOf(GetEngine())) service->Client().RemoveListener(this);
+    if (listening) StopListening(GetEngine(), *this);
 }
 
 Area* NetworkSpawner::RoomArea() const {

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownSize", "--size Huge", "--size must be One, Two, Three or Four"},
                       Refusal{"UnknownSide", "--side Neutral", "--side must be AntiNazy or Nazy"},
                       Refusal{"MissionOnTheBattlefield", "--mission 2", "--mission is for --mode missions"},
-                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield or tutorial"},
+                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield, tutorial or multiplayer"},
                       Refusal{"MapInTheTutorial", "--mode tutorial --map Steppe", "--map is not for --mode tutorial"},
                       Refusal{"SizeInTheTutorial", "--mode tutorial --size One", "--size is not for --mode tutorial"}),
     [](const auto& info) { return std::string(info.param.name); });

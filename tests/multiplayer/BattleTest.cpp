@@ -315,7 +315,6 @@ TEST(MultiplayerReadiness, TheMasterStartsWithoutAPlayerThatNeverGetsReady) {
     // The second player's game stands still from the frame its map is built: its tank, whose
     // spawn comes with the map's first frame, never comes.
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return b.Engine().SceneName() == map(); }, 60));
-    // (The runs' clocks advance by the frames they are given.)
     const double since = a.Engine().time.realtimeSinceStartup;
     ASSERT_TRUE(PumpUntil({&a}, [&] { return Round(a) && Round(a)->go; }, 30));
     EXPECT_GE(a.Engine().time.realtimeSinceStartup - since, 2.9);

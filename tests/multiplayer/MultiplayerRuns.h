@@ -73,13 +73,20 @@ public:
     int sceneLoads = 0;
 };
 
-// Frames of 0.02 s for every run until `done` holds; false after `seconds` of wall time.
+// Frames of 0.02 s for every run, on the wall clock (the streams and the relay keep real
+// time), until `done` holds; false after `seconds`.
 inline bool PumpUntil(const std::vector<Player*>& runs, const std::function<bool()>& done, double seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::duration<double>(seconds);
+    auto next = Clock::now();
+    while (Clock::now() < until) {
         for (Player* r : runs) r->Engine().Frame(0.02);
         if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        next += std::chrono::milliseconds(20);
+        if (next > Clock::now())
+            std::this_thread::sleep_until(next);
+        else
+            next = Clock::now();
     }
     return false;
 }

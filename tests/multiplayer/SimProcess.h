@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/SpawnBinary.h"
+
 namespace mptest {
 
 inline std::string ReadFile(const std::string& path) {
@@ -31,18 +33,7 @@ public:
         const int errFd = mkstemp(err);
         outPath = out;
         errPath = err;
-        pid = fork();
-        if (pid == 0) {
-            dup2(outFd, 1);
-            dup2(errFd, 2);
-            std::vector<char*> argv;
-            std::string path = std::string(ARMORFALL_TEST_BIN) + "/" + binary;
-            argv.push_back(path.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
+        pid = af::test::SpawnBinary(binary, std::move(args), outFd, errFd);
         close(outFd);
         close(errFd);
     }

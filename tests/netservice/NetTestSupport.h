@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/MainQueue.h"
+#include "tests/support/SpawnBinary.h"
 #include "platform/netservice/Client.h"
 
 namespace af::net::test {
@@ -39,18 +40,7 @@ public:
         char name[] = "/tmp/af-net-test-XXXXXX";
         int fd = mkstemp(name);
         logPath = name;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fd, 2);
-            dup2(fd, 1);
-            std::vector<char*> argv;
-            std::string path = std::string(ARMORFALL_TEST_BIN) + "/" + binary;
-            argv.push_back(path.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
+        pid = af::test::SpawnBinary(binary, std::move(args), fd, fd);
         close(fd);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
