@@ -120,28 +120,13 @@ bool StatePatternEnemy::Cast(const af::Vec3& origin, const af::Vec3& direction, 
                              af::RayHit& hit) const {
     af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
     if (!world || direction.SquaredLength() <= 0) return false;
-    const af::Vec3 dir = direction.Normalized();
-    const af::Object& self = GetObject();
-    af::Vec3 from = origin;
-    float left = maxDistance;
-    // Step past the tank's own hull, turret and gun; a tank has only a handful of colliders.
-    constexpr float Nudge = 0.01f;
-    for (int i = 0; i < 16; ++i) {
-        std::optional<af::RayHit> found = world->Raycast(from, dir, left);
-        if (!found) return false;
-        const af::Object& struck = found->collider->GetObject();
-        if (&struck != &self && !struck.IsChildOf(&self)) {
-            hit = *found;
-            hit.distance = Distance(origin, hit.point);
-            return true;
-        }
-        from = found->point + dir * Nudge;
-        if (std::isfinite(left)) {
-            left -= found->distance + Nudge;
-            if (left <= 0) return false;
-        }
-    }
-    return false;
+    // The tank's own hull, turret and gun are passed by in the one cast.
+    af::QueryFilter filter;
+    filter.ignore = &GetObject();
+    std::optional<af::RayHit> found = world->Raycast(origin, direction, maxDistance, filter);
+    if (!found) return false;
+    hit = *found;
+    return true;
 }
 
 TankController* StatePatternEnemy::TankOf(const af::RayHit& hit) {

@@ -110,6 +110,16 @@ bool Body::IsSleeping() const { return state->inWorld && state->rigid->getActiva
 
 void Body::WakeUp() { state->rigid->activate(true); }
 
+std::optional<Bounds> Body::WorldBounds() const {
+    if (!world) return std::nullopt;
+    // As a query would: what changed since the last step is built first.
+    if (world->impl->structureDirty) world->impl->SyncStructure();
+    if (!state->inWorld || state->children.empty()) return std::nullopt;
+    btVector3 lo, hi;
+    state->rigid->getAabb(lo, hi);
+    return Bounds{FromBt(lo), FromBt(hi)};
+}
+
 Vec3 Body::Position() const { return GetObject().Position(); }
 Quat Body::Rotation() const { return GetObject().Rotation(); }
 

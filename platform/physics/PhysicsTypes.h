@@ -1,7 +1,9 @@
 #pragma once
 // Small records shared by the physics layer's users: force modes, poses, query filters, ray hits
 // and the contact report handed to OnCollisionEntered.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -34,6 +36,35 @@ constexpr std::uint32_t LayerBit(int layer) {
 struct QueryFilter {
     std::uint32_t layerMask = AllLayers;  // a collider counts if its object's layer bit is set
     bool hitTriggers = false;             // trigger colliders are skipped unless this is set
+    // Colliders on this object and on its descendants count as absent: a ray cast from inside a
+    // tank looks past the tank itself in one cast. Null: nothing is left out.
+    const Object* ignore = nullptr;
+};
+
+// An axis-aligned box in world space.
+struct Bounds {
+    Vec3 min, max;
+
+    // Whether the segment from `origin` along the unit vector `direction` for `length` metres
+    // comes within `slack` metres of the box (on each axis).
+    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack = 0) const {
+        float enter = 0, leave = length;
+        const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+        const float lo[3] = {min.x - slack, min.y - slack, min.z - slack};
+        const float hi[3] = {max.x + slack, max.y + slack, max.z + slack};
+        for (int i = 0; i < 3; ++i) {
+            if (d[i] == 0) {
+                if (o[i] < lo[i] || o[i] > hi[i]) return false;
+                continue;
+            }
+            float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+            if (a > b) std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
+            if (enter > leave) return false;
+        }
+        return true;
+    }
 };
 
 struct RayHit {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+
 #include "WorldImpl.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -24,10 +26,35 @@ bool GroupsMeet(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
            (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
 }
 
+// The groups a query meets. Triggers are left out in the broadphase unless asked for: a ray
+// through a 70 m detection sphere would otherwise run the narrow phase against it only to throw
+// the hit away.
+int QueryMask(const QueryFilter& filter) {
+    return filter.hitTriggers ? -1 : ~(GroupBodyTrigger | GroupStaticTrigger);
+}
+
+// True when every collider behind this Bullet object is on `ignore` or below it, so the narrow
+// phase can be skipped: a static or trigger object stands for one collider, and a body's
+// colliders all sit on the body's object or below it.
+bool WhollyIgnored(const btBroadphaseProxy* proxy, const Object* ignore) {
+    if (!ignore) return false;
+    const ObjectTag* tag = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!tag) return false;
+    if (tag->collider) return tag->collider->GetObject().IsChildOf(ignore);
+    return tag->body && tag->body->GetObject().IsChildOf(ignore);
+}
+
 struct FirstHit : btCollisionWorld::RayResultCallback {
     FirstHit(const PhysicsWorldImpl& w, const QueryFilter& f) : world(w), filter(f) {
         m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = -1;
+        m_collisionFilterMask = QueryMask(f);
+        // Bullet's default ray test against convex shapes (boxes, hulls, spheres) reports hits on
+        // a box that a long ray passes tens of centimetres away from, and distances off by more
+        // than a metre; the GJK cast gets both right for a little more work per convex shape.
+        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return RayResultCallback::needsCollision(proxy) && !WhollyIgnored(proxy, filter.ignore);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
@@ -50,7 +77,10 @@ struct SphereContacts : btCollisionWorld::ContactResultCallback {
     SphereContacts(const PhysicsWorldImpl& w, const QueryFilter& f, const btCollisionObject* q)
         : world(w), filter(f), query(q) {
         m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = -1;
+        m_collisionFilterMask = QueryMask(f);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return ContactResultCallback::needsCollision(proxy) && !WhollyIgnored(proxy, filter.ignore);
     }
     btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
                              const btCollisionObjectWrapper* b, int, int indexB) override {
@@ -174,6 +204,7 @@ Collider* PhysicsWorldImpl::ColliderOf(const btCollisionObject* object, int chil
 bool PhysicsWorldImpl::Accepts(const Collider* c, const QueryFilter& filter) const {
     if (!c || !Simulated(*c)) return false;
     if (c->state->trigger && !filter.hitTriggers) return false;
+    if (filter.ignore && c->GetObject().IsChildOf(filter.ignore)) return false;
     return (LayerBit(c->GetObject().layer) & filter.layerMask) != 0;
 }
 
@@ -191,6 +222,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
     FirstHit hit(*impl, filter);
     impl->world->rayTest(from, to, hit);
+    ++impl->rays;
     if (!hit.collider) return std::nullopt;
     RayHit out;
     out.distance = hit.m_closestHitFraction * reach;
@@ -213,6 +245,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
     probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
     SphereContacts contacts(*impl, filter, &probe);
     impl->world->contactTest(&probe, contacts);
+    ++impl->overlaps;
     std::sort(contacts.found.begin(), contacts.found.end(),
               [](const Collider* a, const Collider* b) { return a->state->id < b->state->id; });
     return contacts.found;
@@ -225,11 +258,15 @@ float PhysicsWorld::InterpolationAlpha() const {
 }
 
 std::uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
+std::uint64_t PhysicsWorld::RayCount() const { return impl->rays; }
+std::uint64_t PhysicsWorld::OverlapCount() const { return impl->overlaps; }
 
 size_t PhysicsWorld::BodyCount() const {
     return static_cast<size_t>(std::count_if(impl->bodies.begin(), impl->bodies.end(),
                                              [](const Body* b) { return b->state->inWorld; }));
 }
+
+const std::vector<Body*>& PhysicsWorld::Bodies() const { return impl->bodies; }
 
 size_t PhysicsWorld::ColliderCount() const {
     size_t n = 0;

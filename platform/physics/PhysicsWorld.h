@@ -24,6 +24,7 @@
 
 namespace af {
 
+class Body;
 struct PhysicsWorldImpl;
 
 struct PhysicsSettings {
@@ -49,10 +50,17 @@ public:
     // Every collider overlapping the sphere, each once, in a stable order.
     std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, QueryFilter filter = {});
 
+    // Ray casts and overlap tests answered so far (refused ones not counted): what benchmarks
+    // price at the bare library's rates, and what tests of a rule's query budget read.
+    std::uint64_t RayCount() const;
+    std::uint64_t OverlapCount() const;
+
     // Where the current frame sits between the last two physics steps, for Body::InterpolatedPose.
     float InterpolationAlpha() const;
     std::uint64_t StepCount() const;
     size_t BodyCount() const;      // bodies in the simulation
+    // Every registered body, in registration order (those out of the simulation too).
+    const std::vector<Body*>& Bodies() const;
     size_t ColliderCount() const;  // colliders in the simulation (static, trigger or in a body)
     // A hash of every body's pose and velocity, for determinism checks.
     std::uint64_t StateHash() const;

@@ -40,6 +40,7 @@ struct PhysicsWorldImpl {
     std::vector<Body*> bodies;         // registration order
     std::uint64_t nextId = 1;
     std::uint64_t steps = 0;
+    std::uint64_t rays = 0, overlaps = 0;
     bool structureDirty = true;
     float lastDt = 0.02f;
 
