@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
 
 namespace af {
 namespace {
@@ -54,8 +55,11 @@ StereoGain AudioSystem::GainOf(const AudioSource& source) const {
 
 void AudioSystem::Mix(Engine& engine, float* stereo, std::size_t frames) {
     std::fill(stereo, stereo + 2 * frames, 0.0f);
-    for (AudioSource* source : engine.FindAll<AudioSource>()) {
-        if (!source->IsEnabled() || !source->IsPlaying()) continue;
+    static const std::vector<AudioSource*> none;
+    const AudioSourceList* list = engine.Service<AudioSourceList>();
+    for (AudioSource* source : list ? list->Sources() : none) {
+        // Listed while enabled on an active object; one whose destruction is pending is silent.
+        if (source->IsDestroyed() || source->GetObject().IsDestroyed() || !source->IsPlaying()) continue;
         const StereoGain gain = GainOf(*source);
         const float pitch = Sanitised(source->pitch, 1.0f / 16, 16, 1);
         if (source->main.active) MixVoice(source->main, source->loop, pitch, gain, stereo, frames);

@@ -1,6 +1,6 @@
 #pragma once
 // The mixer. At the end of every frame it mixes the playing sources of the engine's active
-// objects into interleaved stereo floats and hands them to the output, if one is attached (the
+// objects (the engine's AudioSourceList) into interleaved stereo floats and hands them to the output, if one is attached (the
 // SDL back end); with none (headless, or no sound device) it still moves playback on by the
 // frame's real time, so sounds end on time. Everything happens on the main thread.
 //
