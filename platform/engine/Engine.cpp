@@ -102,7 +102,13 @@ Object* Engine::CreateObject(std::string name, Object* parent) {
     return o;
 }
 
-void Engine::Register(Component* component) { live.push_back(component); }
+void Engine::Register(Component* component) {
+    live.push_back(component);
+    firstFramePending.push_back(component);
+    frameHooks.push_back(component);
+    physicsStepHooks.push_back(component);
+    afterFrameHooks.push_back(component);
+}
 
 void Engine::Destroy(Object* object, float delaySeconds) {
     if (!object || object->destroyRequested) return;
@@ -197,11 +203,11 @@ void Engine::Frame(double realDelta) {
     RunFixedSteps(scaledExact);
 
     RunFirstFrames();
-    RunComponents(&Component::OnFrame, "frame");
+    RunComponents(frameHooks, &Component::OnFrame, Component::IdleFrame, "frame");
 
     RunRoutines();
 
-    RunComponents(&Component::OnAfterFrame, "after-frame");
+    RunComponents(afterFrameHooks, &Component::OnAfterFrame, Component::IdleAfterFrame, "after-frame");
 
     ProcessDestructions();
     if (!pendingScene.empty()) SwitchScene();
@@ -226,7 +232,7 @@ void Engine::RunFixedSteps(double scaledDelta) {
         time.inPhysicsStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.fixedTime += step;
-        RunComponents(&Component::OnPhysicsStep, "physics step");
+        RunComponents(physicsStepHooks, &Component::OnPhysicsStep, Component::IdlePhysicsStep, "physics step");
         for (size_t i = 0; i < systems.size(); ++i) {
             EngineSystem* s = systems[i];
             Guarded("the physics step", [&] { s->FixedStep(*this, time.fixedDeltaTime); });
@@ -240,8 +246,8 @@ void Engine::RunFixedSteps(double scaledDelta) {
 
 void Engine::RunFirstFrames() {
     // The list may grow while we walk it: a component created here gets its turn too.
-    for (size_t i = 0; i < live.size(); ++i) {
-        Component* c = live[i];
+    for (size_t i = 0; i < firstFramePending.size(); ++i) {
+        Component* c = firstFramePending[i];
         if (!c || c->firstFrameDone || c->destroyRequested || !c->enabled || !c->owner->activeInHierarchy)
             continue;
         c->firstFrameDone = true;
@@ -251,20 +257,25 @@ void Engine::RunFirstFrames() {
             ReportError(Where(*c, "first frame") + ": " + e.what());
         }
     }
+    // Disabled ones and those on inactive objects wait for a later pass.
+    std::erase_if(firstFramePending, [](const Component* c) { return !c || c->firstFrameDone || c->destroyRequested; });
 }
 
-void Engine::RunComponents(void (Component::*hook)(), const char* hookName) {
+void Engine::RunComponents(std::vector<Component*>& list, void (Component::*hook)(), unsigned char idleBit,
+                           const char* hookName) {
     // Components created during this pass wait for the next frame.
-    const size_t count = live.size();
+    const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = live[i];
-        if (!c || c->destroyRequested || !c->enabled || !c->firstFrameDone || !c->owner->activeInHierarchy)
+        Component* c = list[i];
+        if (!c || (c->idleHooks & idleBit) || c->destroyRequested || !c->enabled || !c->firstFrameDone ||
+            !c->owner->activeInHierarchy)
             continue;
         try {
             (c->*hook)();
         } catch (const std::exception& e) {
             ReportError(Where(*c, hookName) + ": " + e.what());
         }
+        if (c->idleHooks & idleBit) idleHooksFound = true;
     }
 }
 
@@ -417,7 +428,16 @@ void Engine::SwitchScene() {
 }
 
 void Engine::CompactLists() {
+    if (!listsDirty && !idleHooksFound) return;
+    auto drop = [](std::vector<Component*>& list, unsigned char idleBit) {
+        std::erase_if(list, [idleBit](const Component* c) { return !c || c->destroyRequested || (c->idleHooks & idleBit); });
+    };
+    drop(frameHooks, Component::IdleFrame);
+    drop(physicsStepHooks, Component::IdlePhysicsStep);
+    drop(afterFrameHooks, Component::IdleAfterFrame);
+    idleHooksFound = false;
     if (!listsDirty) return;
+    drop(firstFramePending, 0);
     live.erase(std::remove_if(live.begin(), live.end(), [](Component* c) { return !c || c->destroyRequested; }),
                live.end());
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());

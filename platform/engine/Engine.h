@@ -255,7 +255,10 @@ private:
     void ReportFailedRoutine(const Component& owner, std::exception_ptr failure);
     void RunFixedSteps(double scaledDelta);
     void RunFirstFrames();
-    void RunComponents(void (Component::*hook)(), const char* hookName);
+    // Runs `hook` on every component of `list` that is due for it; a component whose hook turns
+    // out to be empty (its class has none) is dropped from the list at the end of the frame.
+    void RunComponents(std::vector<Component*>& list, void (Component::*hook)(), unsigned char idleBit,
+                       const char* hookName);
     void NotifyQuit();
     void RunRoutines();
     void ProcessDestructions();
@@ -267,6 +270,11 @@ private:
     EngineSettings settings;
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> live;  // creation order
+    // The components still owed their first frame, and those with a per-frame hook of each kind,
+    // as far as is known: all in creation order.
+    std::vector<Component*> firstFramePending;
+    std::vector<Component*> frameHooks, physicsStepHooks, afterFrameHooks;
+    bool idleHooksFound = false;
     std::vector<EngineSystem*> systems;
     std::vector<ServiceSlot> services;  // creation order
     std::vector<std::pair<const void*, Handle<Component>>> runSlots;

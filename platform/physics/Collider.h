@@ -44,6 +44,12 @@ public:
 
     Vec3 center;            // offset of the shape in the object's local space
     bool isTrigger = false;
+    // Map geometry that never moves (terrain, props, walls) and belongs to no body: the world
+    // looks at it only when its own structure changes (a collider or body added, removed,
+    // enabled or disabled), not at every step, so a map of a thousand trees costs nothing in
+    // between. Moving its object or changing its fields takes effect at the next such change.
+    // On a collider of a body it changes nothing.
+    bool stationary = false;
 
     // The body this collider is simulated with, or nullptr when it is static.
     Body* AttachedBody() const;

@@ -58,6 +58,7 @@ struct PhysicsWorldImpl {
     // Before a step or a query (WorldSync.cpp).
     void SyncStructure();
     void SyncPoses(float dt);
+    void FollowObject(Collider& c);  // a collider with an object of its own takes its object's pose
     void RebuildBody(Body& b);
     void Unplace(Collider& c);
     void WakeAround(const btCollisionObject& gone);

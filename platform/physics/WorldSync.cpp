@@ -214,9 +214,14 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
 }
 
 void PhysicsWorldImpl::SyncStructure() {
+    // Stationary map geometry is looked at only when something was added, removed, enabled or
+    // disabled since the last sync.
+    const bool everything = structureDirty;
     std::vector<BuiltShape> retired;  // shapes a compound may still point at until rebuilt
     for (Collider* c : colliders) {
         ColliderState& s = *c->state;
+        const bool fixedInPlace = c->stationary && !s.body;
+        if (fixedInPlace && !everything) continue;
         bool active = Simulated(*c);
         Body* body = active ? NearestBody(*c) : nullptr;
         if (body && !Simulated(*body)) active = false, body = nullptr;
@@ -233,7 +238,10 @@ void PhysicsWorldImpl::SyncStructure() {
             }
         }
         if (s.placed && (!active || body != s.body || c->isTrigger != s.trigger)) Unplace(*c);
-        if (active && !s.placed) Place(*c, body, c->isTrigger);
+        if (active && !s.placed)
+            Place(*c, body, c->isTrigger);
+        else if (fixedInPlace && s.object)
+            FollowObject(*c);  // in case it was moved since it was placed
     }
     for (Body* b : bodies) {
         BodyState& s = *b->state;
@@ -423,13 +431,18 @@ void PhysicsWorldImpl::SyncPoses(float dt) {
     }
     for (Collider* c : colliders) {
         ColliderState& s = *c->state;
-        if (!s.object) continue;
-        btTransform t = ColliderWorldTransform(*c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
-        if (t == s.lastTransform) continue;
-        s.object->setWorldTransform(t);
-        world->updateSingleAabb(s.object.get());
-        s.lastTransform = t;
+        if (!s.object || (c->stationary && !s.body)) continue;
+        FollowObject(*c);
     }
+}
+
+void PhysicsWorldImpl::FollowObject(Collider& c) {
+    ColliderState& s = *c.state;
+    btTransform t = ColliderWorldTransform(c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
+    if (t == s.lastTransform) return;
+    s.object->setWorldTransform(t);
+    world->updateSingleAabb(s.object.get());
+    s.lastTransform = t;
 }
 
 btTransform PhysicsWorldImpl::ColliderWorldTransform(const Collider& c) const {

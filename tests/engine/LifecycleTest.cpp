@@ -122,6 +122,38 @@ TEST(Lifecycle, ComponentCreatedDuringAFrameStartsOnTheNextOne) {
     EXPECT_EQ(j, (std::vector<std::string>{"late:first", "late:step", "late:frame", "late:after"}));
 }
 
+TEST(Lifecycle, ComponentsWithoutPerFrameHooksLeaveTheOthersInCreationOrder) {
+    struct Quiet : Component {};
+    struct FrameOnly : Component {
+        std::vector<std::string>* j;
+        explicit FrameOnly(std::vector<std::string>* jj) : j(jj) {}
+        void OnFrame() override { j->push_back("f:frame"); }
+    };
+    std::vector<std::string> j;  // outlives the engine, which writes to it on teardown
+    Engine engine;
+    engine.CreateObject("a")->AddComponent<Recorder>(&j, "a");
+    auto* quiet = engine.CreateObject("quiet")->AddComponent<Quiet>();
+    engine.CreateObject("f")->AddComponent<FrameOnly>(&j);
+    engine.CreateObject("b")->AddComponent<Recorder>(&j, "b");
+    engine.Frame(0.02);
+    j.clear();
+    // Once the engine knows which hooks are empty it calls the rest in the same order, frame
+    // after frame, and a component made later still comes last.
+    const std::vector<std::string> frame = {"a:step", "b:step", "a:frame", "f:frame", "b:frame", "a:after", "b:after"};
+    for (int i = 0; i < 3; ++i) {
+        engine.Frame(0.02);
+        EXPECT_EQ(j, frame) << "frame " << i;
+        j.clear();
+    }
+    engine.Destroy(quiet);
+    engine.CreateObject("c")->AddComponent<Recorder>(&j, "c");
+    engine.Frame(0.02);
+    j.clear();
+    engine.Frame(0.02);
+    EXPECT_EQ(j, (std::vector<std::string>{"a:step", "b:step", "c:step", "a:frame", "f:frame", "b:frame", "c:frame",
+                                           "a:after", "b:after", "c:after"}));
+}
+
 TEST(Lifecycle, DestroyingAParentTakesItsChildrenAndComponentDestroyIsDeferred) {
     std::vector<std::string> j;  // outlives the engine, which writes to it on teardown
     Engine engine;
