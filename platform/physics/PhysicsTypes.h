@@ -41,6 +41,13 @@ struct QueryFilter {
     const Object* ignore = nullptr;
 };
 
+// One ray of a batch (PhysicsWorld::Raycasts).
+struct RayQuery {
+    Vec3 origin;
+    Vec3 direction;  // need not be normalised
+    float maxDistance = 0;
+};
+
 // An axis-aligned box in world space.
 struct Bounds {
     Vec3 min, max;

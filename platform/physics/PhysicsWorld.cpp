@@ -5,8 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
-
 #include "WorldImpl.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -14,88 +12,10 @@
 namespace af {
 namespace {
 
-// An "infinite" ray still needs an end point; nothing in a battle is this far away.
-constexpr float LongestRay = 100000.0f;
-
-const ObjectTag* TagOf(const btCollisionObject* o) {
-    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
-}
-
 bool GroupsMeet(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
     return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
            (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
 }
-
-// The groups a query meets. Triggers are left out in the broadphase unless asked for: a ray
-// through a 70 m detection sphere would otherwise run the narrow phase against it only to throw
-// the hit away.
-int QueryMask(const QueryFilter& filter) {
-    return filter.hitTriggers ? -1 : ~(GroupBodyTrigger | GroupStaticTrigger);
-}
-
-// True when every collider behind this Bullet object is on `ignore` or below it, so the narrow
-// phase can be skipped: a static or trigger object stands for one collider, and a body's
-// colliders all sit on the body's object or below it.
-bool WhollyIgnored(const btBroadphaseProxy* proxy, const Object* ignore) {
-    if (!ignore) return false;
-    const ObjectTag* tag = TagOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-    if (!tag) return false;
-    if (tag->collider) return tag->collider->GetObject().IsChildOf(ignore);
-    return tag->body && tag->body->GetObject().IsChildOf(ignore);
-}
-
-struct FirstHit : btCollisionWorld::RayResultCallback {
-    FirstHit(const PhysicsWorldImpl& w, const QueryFilter& f) : world(w), filter(f) {
-        m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = QueryMask(f);
-        // Bullet's default ray test against convex shapes (boxes, hulls, spheres) reports hits on
-        // a box that a long ray passes tens of centimetres away from, and distances off by more
-        // than a metre; the GJK cast gets both right for a little more work per convex shape.
-        m_flags |= btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return RayResultCallback::needsCollision(proxy) && !WhollyIgnored(proxy, filter.ignore);
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-        Collider* c = world.ColliderOf(r.m_collisionObject, child);
-        if (!world.Accepts(c, filter)) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        collider = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return r.m_hitFraction;
-    }
-    const PhysicsWorldImpl& world;
-    QueryFilter filter;
-    Collider* collider = nullptr;
-    btVector3 normal{0, 1, 0};
-};
-
-struct SphereContacts : btCollisionWorld::ContactResultCallback {
-    SphereContacts(const PhysicsWorldImpl& w, const QueryFilter& f, const btCollisionObject* q)
-        : world(w), filter(f), query(q) {
-        m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = QueryMask(f);
-    }
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return ContactResultCallback::needsCollision(proxy) && !WhollyIgnored(proxy, filter.ignore);
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
-                             const btCollisionObjectWrapper* b, int, int indexB) override {
-        if (cp.getDistance() > 0) return 0;
-        bool queryIsA = a->getCollisionObject() == query;
-        const btCollisionObject* other = queryIsA ? b->getCollisionObject() : a->getCollisionObject();
-        Collider* c = world.ColliderOf(other, queryIsA ? indexB : indexA);
-        if (world.Accepts(c, filter) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
-        return 0;
-    }
-    const PhysicsWorldImpl& world;
-    QueryFilter filter;
-    const btCollisionObject* query;
-    std::vector<Collider*> found;
-};
 
 void Mix(std::uint64_t& h, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -206,49 +126,6 @@ bool PhysicsWorldImpl::Accepts(const Collider* c, const QueryFilter& filter) con
     if (c->state->trigger && !filter.hitTriggers) return false;
     if (filter.ignore && c->GetObject().IsChildOf(filter.ignore)) return false;
     return (LayerBit(c->GetObject().layer) & filter.layerMask) != 0;
-}
-
-std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                            QueryFilter filter) {
-    float length = direction.Length();
-    if (!(length > 1e-6f) || !std::isfinite(length) || std::isnan(maxDistance) || maxDistance < 0 ||
-        !std::isfinite(origin.x + origin.y + origin.z)) {
-        Log::Warning("ray cast with an unusable origin, direction or distance; it hits nothing");
-        return std::nullopt;
-    }
-    if (impl->structureDirty) impl->SyncStructure();
-    Vec3 dir = direction / length;
-    float reach = std::min(maxDistance, LongestRay);
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
-    FirstHit hit(*impl, filter);
-    impl->world->rayTest(from, to, hit);
-    ++impl->rays;
-    if (!hit.collider) return std::nullopt;
-    RayHit out;
-    out.distance = hit.m_closestHitFraction * reach;
-    out.point = origin + dir * out.distance;
-    out.normal = FromBt(hit.normal.normalized());
-    out.collider = hit.collider;
-    out.body = hit.collider->state->body;
-    return out;
-}
-
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, QueryFilter filter) {
-    if (!std::isfinite(radius) || radius < 0 || !std::isfinite(centre.x + centre.y + centre.z)) {
-        Log::Warning("overlap sphere with an unusable centre or radius; it finds nothing");
-        return {};
-    }
-    if (impl->structureDirty) impl->SyncStructure();
-    btSphereShape sphere(std::max(radius, 1e-4f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-    SphereContacts contacts(*impl, filter, &probe);
-    impl->world->contactTest(&probe, contacts);
-    ++impl->overlaps;
-    std::sort(contacts.found.begin(), contacts.found.end(),
-              [](const Collider* a, const Collider* b) { return a->state->id < b->state->id; });
-    return contacts.found;
 }
 
 float PhysicsWorld::InterpolationAlpha() const {

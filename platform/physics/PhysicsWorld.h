@@ -47,6 +47,11 @@ public:
     std::optional<RayHit> Raycast(const Vec3& origin, const Vec3& direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   QueryFilter filter = {});
+    // Several rays that lie close together (a tank's wheel rays), each answered exactly as
+    // Raycast would answer it alone, with one walk of the broadphase for all of them. `hits`
+    // gets one entry per ray, in order.
+    void Raycasts(const std::vector<RayQuery>& rays, std::vector<std::optional<RayHit>>& hits,
+                  QueryFilter filter = {});
     // Every collider overlapping the sphere, each once, in a stable order.
     std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, QueryFilter filter = {});
 

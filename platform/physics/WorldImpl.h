@@ -21,6 +21,14 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// A ray as Bullet takes it.
+struct RaySegment {
+    size_t index = 0;        // in a batch
+    Vec3 origin, direction;  // the direction of unit length
+    float reach = 0;
+    btVector3 from, to;
+};
+
 struct PhysicsWorldImpl {
     PhysicsWorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings& settings);
     ~PhysicsWorldImpl();
@@ -41,6 +49,10 @@ struct PhysicsWorldImpl {
     std::uint64_t nextId = 1;
     std::uint64_t steps = 0;
     std::uint64_t rays = 0, overlaps = 0;
+    // Scratch of the batched ray casts, kept between calls.
+    std::vector<RaySegment> raySegments;
+    std::vector<const btDbvtNode*> rayLeaves;
+    btAlignedObjectArray<const btDbvtNode*> rayStack;
     bool structureDirty = true;
     float lastDt = 0.02f;
 
@@ -81,6 +93,10 @@ struct PhysicsWorldImpl {
 };
 
 Body* NearestBody(const Collider& c);
+
+inline const ObjectTag* TagOf(const btCollisionObject* o) {
+    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
+}
 bool Simulated(const Component& c);
 
 } // namespace af

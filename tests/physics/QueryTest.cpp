@@ -178,7 +178,9 @@ TEST_P(GrazingRays, MeetABoxOnlyWhereItIs) {
     const GrazingCase& c = GetParam();
     auto hit = world.Raycast(c.origin, c.direction, 100);
     ASSERT_EQ(hit.has_value(), c.hits);
-    if (c.hits) EXPECT_NEAR(hit->distance, c.distance, 0.05f);
+    if (c.hits) {
+        EXPECT_NEAR(hit->distance, c.distance, 0.05f);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +192,53 @@ INSTANTIATE_TEST_SUITE_P(
                       GrazingCase{"StraightAtItsMiddle", {-60, 2, -110.01f}, {1, 0, 0}, true, 71.85f},
                       GrazingCase{"NearItsCorner", {-60, 2, -105.01f}, {1, 0, 0}, true, 71.50f}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A batch of rays gives what each ray gives alone, whatever lies around them: terrain, props,
+// a body of two parts, a trigger, and rays that start inside things or cannot be cast at all.
+TEST_F(IgnoredTree, ABatchAnswersEachRayAsItWouldBeAnsweredAlone) {
+    Object* terrain = engine.CreateObject("terrain");
+    terrain->localPosition = {-20, -3, -20};
+    const int n = 21;
+    std::vector<float> heights(n * n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            heights[static_cast<size_t>(r * n + c)] = std::sin(0.7f * static_cast<float>(c)) * std::cos(0.4f * static_cast<float>(r));
+    ASSERT_TRUE(terrain->AddComponent<HeightfieldCollider>()->SetHeights(n, n, 2.0f, heights));
+    Box("crate", {3, -1.5f, 1}, {1, 1, 1});
+    Object* zone = Ball("zone", {-3, 0, 0}, 2);
+    zone->GetComponent<SphereCollider>()->isTrigger = true;
+    Step();
+
+    std::vector<RayQuery> rays;
+    for (float x = -4; x <= 4; x += 0.5f)
+        for (float z = -2; z <= 2; z += 1) rays.push_back({{x, 0.5f, z}, {0, -1, 0}, 4});  // down, like wheels
+    rays.push_back({{0, 1.6f, -5}, {0, 0, 1}, 20});       // through the turret to the wall
+    rays.push_back({{0, 0, 0}, {0.3f, -1, 0.2f}, 10});    // from inside the hull
+    rays.push_back({{-3, 3, 0}, {0, -1, 0}, 10});         // through the trigger
+    rays.push_back({{0, 0, 0}, {0, 0, 0}, 10});           // no direction: nothing
+    rays.push_back({{0, 0, 0}, {1, 0, 0}, -1});           // negative reach: nothing
+    for (QueryFilter filter : {QueryFilter{}, QueryFilter{AllLayers, true}, QueryFilter{AllLayers, false, tank}}) {
+        LogCapture log;
+        std::vector<std::optional<RayHit>> batch;
+        const std::uint64_t before = world.RayCount();
+        world.Raycasts(rays, batch, filter);
+        EXPECT_EQ(world.RayCount() - before, rays.size() - 2) << "the two unusable rays are not cast";
+        ASSERT_EQ(batch.size(), rays.size());
+        int hits = 0;
+        for (size_t i = 0; i < rays.size(); ++i) {
+            std::optional<RayHit> alone = world.Raycast(rays[i].origin, rays[i].direction, rays[i].maxDistance, filter);
+            ASSERT_EQ(batch[i].has_value(), alone.has_value()) << "ray " << i;
+            if (!alone) continue;
+            ++hits;
+            EXPECT_EQ(batch[i]->collider, alone->collider) << "ray " << i;
+            EXPECT_EQ(batch[i]->body, alone->body) << "ray " << i;
+            EXPECT_EQ(batch[i]->distance, alone->distance) << "ray " << i;
+            EXPECT_EQ(batch[i]->normal.y, alone->normal.y) << "ray " << i;
+        }
+        EXPECT_GT(hits, 40);
+        EXPECT_EQ(log.Lines().size(), 4u) << "each unusable ray warns, in the batch and alone";
+    }
+}
 
 struct SegmentCase {
     const char* name;
