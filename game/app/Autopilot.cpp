@@ -317,7 +317,8 @@ void Autopilot::MaybeFire(bool lineOfFire) {
         firePressed = false;
         return;
     }
-    if (!g || !outlet || !lineOfFire || g->IsReloading()) return;
+    // Driving may just have given up on the target (stuck on the way to it too often).
+    if (!g || !outlet || !lineOfFire || !target || g->IsReloading()) return;
     // Where the shell would be when it has covered the range to the aim point.
     const af::Vec3 aim = AimPoint();
     const af::Vec3 start = outlet->Position();

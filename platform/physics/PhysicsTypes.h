@@ -41,6 +41,16 @@ struct QueryFilter {
     const Object* ignore = nullptr;
 };
 
+// Told of every query the world answers, as it was asked: a benchmark records a battle's queries
+// to cast the same ones in a bare physics world. Not owned by the world.
+class QueryRecorder {
+public:
+    virtual ~QueryRecorder() = default;
+    // `direction` is of unit length; `reach` is the distance cast (infinite rays are cut short).
+    virtual void Ray(const Vec3& origin, const Vec3& direction, float reach, const QueryFilter& filter) = 0;
+    virtual void Overlap(const Vec3& centre, float radius, const QueryFilter& filter) = 0;
+};
+
 // One ray of a batch (PhysicsWorld::Raycasts).
 struct RayQuery {
     Vec3 origin;

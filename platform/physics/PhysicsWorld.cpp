@@ -137,6 +137,7 @@ float PhysicsWorld::InterpolationAlpha() const {
 std::uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
 std::uint64_t PhysicsWorld::RayCount() const { return impl->rays; }
 std::uint64_t PhysicsWorld::OverlapCount() const { return impl->overlaps; }
+void PhysicsWorld::SetRecorder(QueryRecorder* recorder) { impl->recorder = recorder; }
 
 size_t PhysicsWorld::BodyCount() const {
     return static_cast<size_t>(std::count_if(impl->bodies.begin(), impl->bodies.end(),

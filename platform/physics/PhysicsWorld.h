@@ -59,6 +59,8 @@ public:
     // price at the bare library's rates, and what tests of a rule's query budget read.
     std::uint64_t RayCount() const;
     std::uint64_t OverlapCount() const;
+    // Null: none (the default).
+    void SetRecorder(QueryRecorder* recorder);
 
     // Where the current frame sits between the last two physics steps, for Body::InterpolatedPose.
     float InterpolationAlpha() const;

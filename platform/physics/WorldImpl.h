@@ -49,6 +49,7 @@ struct PhysicsWorldImpl {
     std::uint64_t nextId = 1;
     std::uint64_t steps = 0;
     std::uint64_t rays = 0, overlaps = 0;
+    QueryRecorder* recorder = nullptr;
     // Scratch of the batched ray casts, kept between calls.
     std::vector<RaySegment> raySegments;
     std::vector<const btDbvtNode*> rayLeaves;

@@ -127,6 +127,7 @@ std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& dire
     FirstHit hit(*impl, filter);
     impl->world->rayTest(ray.from, ray.to, hit);
     ++impl->rays;
+    if (impl->recorder) impl->recorder->Ray(ray.origin, ray.direction, ray.reach, filter);
     return Result(hit, ray);
 }
 
@@ -182,6 +183,7 @@ void PhysicsWorld::Raycasts(const std::vector<RayQuery>& rays, std::vector<std::
                                             object->getWorldTransform(), hit);
         }
         ++impl->rays;
+        if (impl->recorder) impl->recorder->Ray(ray.origin, ray.direction, ray.reach, filter);
         hits[ray.index] = Result(hit, ray);
     }
 }
@@ -199,6 +201,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float rad
     SphereContacts contacts(*impl, filter, &probe);
     impl->world->contactTest(&probe, contacts);
     ++impl->overlaps;
+    if (impl->recorder) impl->recorder->Overlap(centre, radius, filter);
     std::sort(contacts.found.begin(), contacts.found.end(),
               [](const Collider* a, const Collider* b) { return a->state->id < b->state->id; });
     return contacts.found;

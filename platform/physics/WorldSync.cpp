@@ -195,14 +195,24 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
     s.lastTransform = ColliderWorldTransform(c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
     s.object->setWorldTransform(s.lastTransform);
     int group, mask;
-    if (trigger) {
+    if (trigger && !body && c.stationary) {
+        // Map geometry, asleep like the rest of the map: Bullet neither refreshes its box every
+        // step nor keeps it among the moving objects, and a body that moves into it meets it all
+        // the same. A body at rest inside it when it appears is woken below, to be noticed too.
+        s.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+        s.object->setActivationState(ISLAND_SLEEPING);
+        group = GroupStaticTrigger;
+        mask = GroupDynamic | GroupKinematic | GroupQuery;
+    } else if (trigger) {
         // Kinematic in Bullet's eyes: never integrated, never asleep, so it notices sleepers.
         s.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
         s.object->setActivationState(DISABLE_DEACTIVATION);
         group = body ? GroupBodyTrigger : GroupStaticTrigger;
-        // A moving trigger (a detection zone) looks for bodies; against the static world it would
-        // only test thousands of terrain triangles every step for nothing.
-        mask = body ? (MaskAll & ~GroupStatic) : (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery);
+        // A moving trigger (a detection zone) looks for bodies and other moving triggers: against
+        // the static world and the map's triggers it would only test thousands of terrain
+        // triangles and every prop in its reach, every step, for entries nobody listens to.
+        mask = body ? (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery)
+                    : (GroupDynamic | GroupKinematic | GroupQuery);
     } else {
         s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         // Asleep like Bullet's own static bodies, so pairs with sleeping bodies cost nothing.
@@ -211,6 +221,7 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
         mask = GroupDynamic | GroupQuery;
     }
     world->addCollisionObject(s.object.get(), group, mask);
+    if (trigger && !body && c.stationary) WakeAround(*s.object);
 }
 
 void PhysicsWorldImpl::SyncStructure() {
