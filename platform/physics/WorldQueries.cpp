@@ -106,6 +106,43 @@ bool Usable(const Vec3& origin, const Vec3& direction, float maxDistance, RaySeg
     return true;
 }
 
+// The inverse of a ray's direction and its signs, as Bullet's box walks take them.
+struct RayInverse {
+    btVector3 inverse;
+    unsigned int signs[3];
+    btScalar lambdaMax;
+    explicit RayInverse(const btVector3& from, const btVector3& to) {
+        btVector3 dir = to - from;
+        dir.normalize();
+        inverse = btVector3(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0],
+                            dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
+                            dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
+        for (int i = 0; i < 3; ++i) signs[i] = inverse[i] < 0;
+        lambdaMax = dir.dot(to - from);
+    }
+    bool Crosses(const btVector3& from, const btDbvtVolume& box) const {
+        btVector3 bounds[2] = {box.Mins(), box.Maxs()};
+        btScalar tmin = 1;
+        return btRayAabb2(from, inverse, signs, bounds, tmin, 0, lambdaMax);
+    }
+};
+
+// Bullet's ray test of a compound shape walks the tree of its children's boxes in the shape's
+// own frame, starting at the box around them all: a ray that misses that one meets no child.
+// Testing it here the same way spares the walk's set-up for a wheel's ray and its own hull,
+// every wheel of every step.
+bool MissesCompound(const btCollisionObject& object, const btVector3& from, const btVector3& to) {
+    const btCollisionShape* shape = object.getCollisionShape();
+    if (!shape->isCompound()) return false;
+    const btDbvt* tree = static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree();
+    if (!tree || !tree->m_root) return false;
+    const btTransform& frame = object.getWorldTransform();
+    const btTransform a = frame.inverseTimes(btTransform(btQuaternion::getIdentity(), from));
+    const btTransform b = frame.inverseTimes(btTransform(btQuaternion::getIdentity(), to));
+    const RayInverse local(a.getOrigin(), b.getOrigin());
+    return !local.Crosses(a.getOrigin(), tree->m_root->volume);
+}
+
 std::optional<RayHit> Result(const FirstHit& hit, const RaySegment& ray) {
     if (!hit.collider) return std::nullopt;
     RayHit out;
@@ -164,21 +201,14 @@ void PhysicsWorld::Raycasts(const std::vector<RayQuery>& rays, std::vector<std::
 
     for (const RaySegment& ray : segments) {
         // What Bullet's own ray test does for each leaf whose box the ray crosses.
-        btVector3 dir = (ray.to - ray.from).normalized();
-        const btVector3 inverse(dir[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[0],
-                                dir[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[1],
-                                dir[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[2]);
-        unsigned int signs[3] = {inverse[0] < 0, inverse[1] < 0, inverse[2] < 0};
-        const btScalar lambdaMax = dir.dot(ray.to - ray.from);
+        const RayInverse walk(ray.from, ray.to);
         const btTransform fromFrame(btQuaternion::getIdentity(), ray.from), toFrame(btQuaternion::getIdentity(), ray.to);
         FirstHit hit(*impl, filter);
         for (const btDbvtNode* leaf : leaves) {
             if (hit.m_closestHitFraction == 0) break;
-            btVector3 bounds[2] = {leaf->volume.Mins(), leaf->volume.Maxs()};
-            btScalar tmin = 1;
-            if (!btRayAabb2(ray.from, inverse, signs, bounds, tmin, 0, lambdaMax)) continue;
+            if (!walk.Crosses(ray.from, leaf->volume)) continue;
             auto* object = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-            if (!hit.needsCollision(object->getBroadphaseHandle())) continue;
+            if (!hit.needsCollision(object->getBroadphaseHandle()) || MissesCompound(*object, ray.from, ray.to)) continue;
             btCollisionWorld::rayTestSingle(fromFrame, toFrame, object, object->getCollisionShape(),
                                             object->getWorldTransform(), hit);
         }

@@ -14,7 +14,8 @@ namespace bench {
 namespace {
 
 // Who meets whom, as in the game's world, so the same pairs are tested: map geometry never
-// meets map geometry, a moving trigger looks only for bodies and triggers, a query meets all.
+// meets map geometry, a moving trigger looks only for bodies and moving triggers, a query meets
+// all. The map's triggers sleep like its other geometry.
 enum Group : int { Dynamic = 1, Static = 2, Kinematic = 4, BodyTrigger = 8, StaticTrigger = 16, Query = 32 };
 constexpr int AllGroups = 63;
 constexpr float StepSeconds = 0.02f;
@@ -130,10 +131,14 @@ struct BareWorld::Impl {
         if (!s.shape.shape) return;
         s.object.setCollisionShape(s.shape.shape.get());
         s.object.setWorldTransform(s.shape.frame);
-        if (part.trigger) {
+        if (part.trigger && part.stationary) {
+            s.object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+            s.object.setActivationState(ISLAND_SLEEPING);
+            world.addCollisionObject(&s.object, StaticTrigger, Dynamic | Kinematic | Query);
+        } else if (part.trigger) {
             s.object.setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
             s.object.setActivationState(DISABLE_DEACTIVATION);
-            world.addCollisionObject(&s.object, StaticTrigger, Dynamic | Kinematic | BodyTrigger | Query);
+            world.addCollisionObject(&s.object, StaticTrigger, Dynamic | Kinematic | Query);
         } else {
             s.object.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
             s.object.setActivationState(ISLAND_SLEEPING);
@@ -190,7 +195,7 @@ struct BareWorld::Impl {
             world.addRigidBody(b.rigid.get(), Kinematic, Dynamic | BodyTrigger | StaticTrigger | Query);
         else
             world.addRigidBody(b.rigid.get(), Dynamic, AllGroups);
-        for (auto& t : b.triggers) world.addCollisionObject(t.get(), BodyTrigger, AllGroups & ~Static);
+        for (auto& t : b.triggers) world.addCollisionObject(t.get(), BodyTrigger, Dynamic | Kinematic | BodyTrigger | Query);
         b.inWorld = true;
     }
 

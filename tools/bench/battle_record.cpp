@@ -26,6 +26,7 @@ RecordedPart Capture(const af::Collider& c, const af::Object* owner) {
     p.position = o.Position() + o.Rotation() * af::Scale(c.center, p.scale);
     p.rotation = o.Rotation();
     p.trigger = c.isTrigger;
+    p.stationary = c.stationary;
     if (owner) {
         const af::Quat back = owner->Rotation().Inverse();
         p.position = back * (p.position - owner->Position());

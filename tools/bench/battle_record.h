@@ -38,6 +38,7 @@ struct RecordedPart {
     af::Vec3 position;  // of the collider's frame (its object, moved by its centre)
     af::Quat rotation;
     bool trigger = false;
+    bool stationary = false;
 };
 
 struct RecordedRay {
