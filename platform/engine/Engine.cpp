@@ -86,7 +86,7 @@ void Engine::DestroyAll() {
     // A destruction hook may create objects: repeat until none is left.
     while (!objects.empty()) {
         for (size_t i = 0; i < objects.size(); ++i)
-            if (objects[i] && !objects[i]->parent) DestroyNow(objects[i].get());
+            if (objects[i] && !objects[i]->parent && !objects[i]->destroyed) DestroyNow(objects[i].get());
         listsDirty = true;
         CompactLists();
     }
@@ -364,6 +364,8 @@ void Engine::ProcessDestructions() {
 }
 
 void Engine::DestroyNow(Object* object) {
+    // Already taken down with a parent whose destruction was asked for first.
+    if (object->destroyed) return;
     // Collect the subtree, parents before children.
     std::vector<Object*> subtree{object};
     for (size_t i = 0; i < subtree.size(); ++i)
@@ -391,10 +393,9 @@ void Engine::DestroyNow(Object* object) {
         s.erase(std::remove(s.begin(), s.end(), object), s.end());
         object->parent = nullptr;
     }
-    for (auto& owned : objects)
-        if (owned && owned->destroyRequested &&
-            std::find(subtree.begin(), subtree.end(), owned.get()) != subtree.end())
-            objectGraveyard.push_back(std::move(owned));
+    // They stay in the list, marked, until the end of the frame moves them out in one pass: a
+    // search of the whole list for every shell that goes would cost more than the shell.
+    for (Object* o : subtree) o->destroyed = true;
     listsDirty = true;
 }
 
@@ -440,6 +441,8 @@ void Engine::CompactLists() {
     drop(firstFramePending, 0);
     live.erase(std::remove_if(live.begin(), live.end(), [](Component* c) { return !c || c->destroyRequested; }),
                live.end());
+    for (auto& owned : objects)
+        if (owned && owned->destroyed) objectGraveyard.push_back(std::move(owned));
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& r) { return r->id == 0; }),
                    routines.end());

@@ -141,6 +141,7 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool destroyRequested = false;
+    bool destroyed = false;  // its destruction has run; the engine lets go of it at the frame's end
     bool keepAcrossLoads = false;
     Object* parent = nullptr;
     std::vector<Object*> children;

@@ -136,11 +136,11 @@ bool MissesCompound(const btCollisionObject& object, const btVector3& from, cons
     if (!shape->isCompound()) return false;
     const btDbvt* tree = static_cast<const btCompoundShape*>(shape)->getDynamicAabbTree();
     if (!tree || !tree->m_root) return false;
+    // The ray's ends in the shape's frame, computed as Bullet's inverseTimes computes them.
     const btTransform& frame = object.getWorldTransform();
-    const btTransform a = frame.inverseTimes(btTransform(btQuaternion::getIdentity(), from));
-    const btTransform b = frame.inverseTimes(btTransform(btQuaternion::getIdentity(), to));
-    const RayInverse local(a.getOrigin(), b.getOrigin());
-    return !local.Crosses(a.getOrigin(), tree->m_root->volume);
+    const btVector3 a = (from - frame.getOrigin()) * frame.getBasis();
+    const btVector3 b = (to - frame.getOrigin()) * frame.getBasis();
+    return !RayInverse(a, b).Crosses(a, tree->m_root->volume);
 }
 
 std::optional<RayHit> Result(const FirstHit& hit, const RaySegment& ray) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,23 @@ TEST(Lifecycle, ComponentsWithoutPerFrameHooksLeaveTheOthersInCreationOrder) {
     engine.Frame(0.02);
     EXPECT_EQ(j, (std::vector<std::string>{"a:step", "b:step", "c:step", "a:frame", "f:frame", "b:frame", "c:frame",
                                            "a:after", "b:after", "c:after"}));
+}
+
+TEST(Lifecycle, AChildAskedToGoAfterItsParentIsDestroyedOnce) {
+    std::vector<std::string> j;  // outlives the engine, which writes to it on teardown
+    Engine engine;
+    Object* root = engine.CreateObject("root");
+    Object* child = engine.CreateObject("child", root);
+    child->AddComponent<Recorder>(&j, "c");
+    engine.CreateObject("other")->AddComponent<Recorder>(&j, "o");
+    engine.Frame(0.01);
+    j.clear();
+    engine.Destroy(root);
+    engine.Destroy(child);
+    engine.Frame(0.01);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "c:destroy"), 1);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "c:disable"), 1);
+    EXPECT_EQ(engine.ObjectCount(), 1u) << "only the other object is left once the frame is over";
 }
 
 TEST(Lifecycle, DestroyingAParentTakesItsChildrenAndComponentDestroyIsDeferred) {
