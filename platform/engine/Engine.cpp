@@ -118,12 +118,14 @@ void Engine::Destroy(Object* object, float delaySeconds) {
     }
     object->destroyRequested = true;
     pendingObjectDestroys.emplace_back(object);
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->DestructionRequested(*object);
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->destroyRequested) return;
     component->destroyRequested = true;
     pendingComponentDestroys.emplace_back(component);
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->DestructionRequested(*component->owner);
 }
 
 void Engine::KeepAcrossLoads(Object* object) {

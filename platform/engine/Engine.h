@@ -51,6 +51,9 @@ public:
     virtual void FixedStep(Engine&, float dt) {}
     virtual void FrameEnd(Engine&) {}
     virtual void ObjectDestroyed(Object&) {}
+    // An object, or a component of it, was marked for destruction: it goes at the end of the
+    // frame, and counts as gone from now on.
+    virtual void DestructionRequested(Object&) {}
 };
 
 struct EngineSettings {

@@ -67,6 +67,9 @@ struct ColliderState {
     btTransform lastTransform = btTransform::getIdentity();
     ObjectTag tag;
     bool concaveWarned = false;
+    // A stationary collider is looked at again only when this is set: at its registration, when
+    // it is enabled or disabled, and when it or its object is marked for destruction.
+    bool recheck = true;
     std::string lastWarning;  // a bad value is reported once, not every step
 };
 

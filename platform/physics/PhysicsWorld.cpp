@@ -87,6 +87,14 @@ void PhysicsWorld::FixedStep(Engine&, float dt) {
 
 void PhysicsWorld::ObjectDestroyed(Object& object) { impl->ForgetObject(object); }
 
+void PhysicsWorld::DestructionRequested(Object& object) {
+    // Gone for the simulation from now: the next step's sync takes the colliders out, stationary
+    // ones too.
+    for (Collider* c : object.GetComponentsInChildren<Collider>(true))
+        if (c->world == this) c->state->recheck = true;
+    impl->structureDirty = true;
+}
+
 void PhysicsWorldImpl::WriteBack() {
     for (Body* b : bodies) {
         BodyState& s = *b->state;

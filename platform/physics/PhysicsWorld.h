@@ -75,6 +75,7 @@ public:
     // EngineSystem.
     void FixedStep(Engine& engine, float dt) override;
     void ObjectDestroyed(Object& object) override;
+    void DestructionRequested(Object& object) override;
 
 private:
     friend class Body;

@@ -83,6 +83,7 @@ void PhysicsWorldImpl::Register(Collider& c) {
     ColliderState& s = *c.state;
     if (s.registered) return;
     s.registered = true;
+    s.recheck = true;
     s.id = nextId++;
     colliders.push_back(&c);
     structureDirty = true;
@@ -225,14 +226,13 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
 }
 
 void PhysicsWorldImpl::SyncStructure() {
-    // Stationary map geometry is looked at only when something was added, removed, enabled or
-    // disabled since the last sync.
-    const bool everything = structureDirty;
     std::vector<BuiltShape> retired;  // shapes a compound may still point at until rebuilt
     for (Collider* c : colliders) {
         ColliderState& s = *c->state;
+        // Stationary map geometry only when something happened to it (Collider::stationary).
         const bool fixedInPlace = c->stationary && !s.body;
-        if (fixedInPlace && !everything) continue;
+        if (fixedInPlace && !s.recheck) continue;
+        s.recheck = false;
         bool active = Simulated(*c);
         Body* body = active ? NearestBody(*c) : nullptr;
         if (body && !Simulated(*body)) active = false, body = nullptr;

@@ -130,6 +130,39 @@ TEST_F(PhysicsTest, AStationaryTriggerHearsBodiesMovingInAndOneRestingWhereItApp
     EXPECT_NEAR(ball->Position().y, 0.3f, 0.05f) << "it fell through the trigger onto the ground";
 }
 
+// A prop broken during a physics step (a shell meets it on its way) leaves that step's
+// simulation, stationary or not, as any object marked for destruction does.
+TEST_F(PhysicsTest, MapGeometryMarkedForDestructionLeavesTheStepItWasMarkedIn) {
+    struct Breaker : Component {
+        std::vector<Object*> props;
+        bool armed = false;
+        void OnPhysicsStep() override {
+            if (armed)
+                for (Object* p : props) GetEngine().Destroy(p);
+        }
+    };
+    struct Count : Component {
+        PhysicsWorld* world = nullptr;
+        size_t afterStep = 0;
+        void OnFrame() override { afterStep = world->ColliderCount(); }
+    };
+    Ground()->GetComponent<BoxCollider>()->stationary = true;
+    auto* breaker = engine.CreateObject("shell")->AddComponent<Breaker>();
+    for (bool stationary : {false, true}) {
+        Object* fence = Box(stationary ? "fence" : "crate", {stationary ? 3.0f : -3.0f, 0.5f, 0}, {1, 1, 1});
+        fence->GetComponent<BoxCollider>()->stationary = stationary;
+        breaker->props.push_back(fence);
+    }
+    auto* count = engine.CreateObject("count")->AddComponent<Count>();
+    count->world = &world;
+    Step();
+    ASSERT_EQ(count->afterStep, 3u);
+    breaker->armed = true;
+    Step();
+    EXPECT_EQ(count->afterStep, 1u) << "only the ground is left in the step the props were marked in";
+    EXPECT_EQ(world.ColliderCount(), 1u);
+}
+
 TEST_F(PhysicsTest, DestroyingObjectsInsideEntryHooksIsSafe) {
     Ground();
     Object* shell = Ball("shell", {0, 2, 0}, 0.1f, 5);
