@@ -1,16 +1,13 @@
 #include "game/ai/PatrolState.h"
 
 #include <cmath>
-#include <optional>
 
 #include "game/ai/StatePatternEnemy.h"
 #include "game/ai/Steering.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
-#include "platform/physics/Body.h"
 #include "platform/physics/PhysicsTypes.h"
-#include "platform/physics/PhysicsWorld.h"
 
 PatrolState::PatrolState(StatePatternEnemy& brain)
     : stateController(&brain),
@@ -62,37 +59,17 @@ void PatrolState::SearchTarget() {
     if (!gm) return;
     const af::Vec3 origin = brain.Tank().Position();
     const af::Vec3 eye = origin + af::Vec3::Up();
-    // Only a living enemy struck first starts a chase. A tank is a body (its solid colliders are
-    // all its body's), so a ray that passes by the bounds of every body carrying a living enemy
-    // cannot strike one: its outcome is known without casting it. That is most rays toward
-    // allies, wrecks and far tanks.
-    enemyBounds.clear();
-    if (const af::PhysicsWorld* world = brain.GetEngine().Service<af::PhysicsWorld>())
-        for (const af::Body* body : world->Bodies()) {
-            const TankController* tank = body->GetObject().GetComponentInParent<TankController>();
-            if (!tank || !IsEnemy(*tank) || tank->IsDestroy()) continue;
-            // None: out of the simulation, nothing of it can be struck.
-            if (std::optional<af::Bounds> bounds = body->WorldBounds()) enemyBounds.push_back(*bounds);
-        }
+    // Only a living enemy struck first starts a chase, so each ray goes no farther than the
+    // living enemies it crosses, and one that crosses none (most rays toward allies, wrecks and
+    // far tanks) is not cast: the outcome is the same as a full cast's.
+    auto livingEnemy = [this](const TankController& t) { return IsEnemy(t) && !t.IsDestroy(); };
     // Every tank is tried, so of several enemies in sight the last in the list is chased.
     for (TankController* tank : af::Targets(gm->allTanks)) {
         if (!tank) continue;
-        const af::Vec3 toward = tank->GetObject().Position() - origin;
-        if (!MayStrikeEnemy(eye, toward, brain.attackDistance)) continue;
         af::RayHit hit;
-        if (!brain.Cast(eye, toward, brain.attackDistance, hit)) continue;
+        if (!brain.CastForTank(eye, tank->GetObject().Position() - origin, brain.attackDistance, hit, livingEnemy))
+            continue;
         TankController* seen = StatePatternEnemy::TankOf(hit);
         if (seen && IsEnemy(*seen) && !seen->IsDestroy()) ToChaseState(seen);
     }
-}
-
-bool PatrolState::MayStrikeEnemy(const af::Vec3& from, const af::Vec3& toward, float reach) const {
-    const float length = toward.Length();
-    if (!(length > 0)) return false;  // the brain's own tank: no ray at all
-    const af::Vec3 direction = toward / length;
-    // A few centimetres of slack for the ray's own rounding.
-    constexpr float Slack = 0.05f;
-    for (const af::Bounds& b : enemyBounds)
-        if (b.MetBySegment(from, direction, reach, Slack)) return true;
-    return false;
 }

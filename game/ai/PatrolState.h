@@ -3,10 +3,7 @@
 // waypoint of its area's route, cycling through the route, and hands over to the chase when a
 // ray within attackDistance meets an enemy tank. Does not aim and does not fire.
 #include "game/ai/IEnemyState.h"
-#include <vector>
-
 #include "platform/engine/Math.h"
-#include "platform/physics/PhysicsTypes.h"
 
 class StatePatternEnemy;
 
@@ -34,8 +31,4 @@ public:
 
 private:
     void Move();
-    // Whether a ray from `from` toward `toward`, `reach` metres long, may meet a living enemy.
-    bool MayStrikeEnemy(const af::Vec3& from, const af::Vec3& toward, float reach) const;
-
-    std::vector<af::Bounds> enemyBounds;  // of the living enemies, refreshed by each search
 };

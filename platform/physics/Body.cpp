@@ -115,9 +115,10 @@ std::optional<Bounds> Body::WorldBounds() const {
     // As a query would: what changed since the last step is built first.
     if (world->impl->structureDirty) world->impl->SyncStructure();
     if (!state->inWorld || state->children.empty()) return std::nullopt;
-    btVector3 lo, hi;
-    state->rigid->getAabb(lo, hi);
-    return Bounds{FromBt(lo), FromBt(hi)};
+    // The box the broadphase holds: refreshed after every step and every teleport.
+    const btBroadphaseProxy* proxy = state->rigid->getBroadphaseHandle();
+    if (!proxy) return std::nullopt;
+    return Bounds{FromBt(proxy->m_aabbMin), FromBt(proxy->m_aabbMax)};
 }
 
 Vec3 Body::Position() const { return GetObject().Position(); }

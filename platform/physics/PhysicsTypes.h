@@ -63,9 +63,12 @@ struct Bounds {
     Vec3 min, max;
 
     // Whether the segment from `origin` along the unit vector `direction` for `length` metres
-    // comes within `slack` metres of the box (on each axis).
-    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack = 0) const {
-        float enter = 0, leave = length;
+    // comes within `slack` metres of the box (on each axis); if so, `enter` and `leave` get the
+    // distances along it where it goes in and out (clipped to 0..length).
+    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack, float& enter,
+                      float& leave) const {
+        enter = 0;
+        leave = length;
         const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
         const float lo[3] = {min.x - slack, min.y - slack, min.z - slack};
         const float hi[3] = {max.x + slack, max.y + slack, max.z + slack};
@@ -81,6 +84,10 @@ struct Bounds {
             if (enter > leave) return false;
         }
         return true;
+    }
+    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack = 0) const {
+        float enter, leave;
+        return MetBySegment(origin, direction, length, slack, enter, leave);
     }
 };
 
