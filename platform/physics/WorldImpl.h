@@ -45,6 +45,8 @@ struct PhysicsWorldImpl {
     PairFilter pairFilter;
 
     std::vector<Collider*> colliders;  // registration order
+    std::vector<Collider*> followers;  // of those, the ones SyncPoses moves (SyncStructure lists them)
+    bool followersStale = true;
     std::vector<Body*> bodies;         // registration order
     std::uint64_t nextId = 1;
     std::uint64_t steps = 0;

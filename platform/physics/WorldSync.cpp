@@ -162,6 +162,7 @@ void PhysicsWorldImpl::Unplace(Collider& c) {
     }
     if (s.body && !s.trigger) s.body->state->needsRebuild = true;
     s.placed = false;
+    followersStale = true;
     s.body = nullptr;
     s.trigger = false;
     s.childIndex = -1;
@@ -182,6 +183,7 @@ void PhysicsWorldImpl::WakeAround(const btCollisionObject& gone) {
 void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
     ColliderState& s = *c.state;
     s.placed = true;
+    followersStale = true;
     s.body = body;
     s.trigger = trigger;
     s.tag = {body, &c};
@@ -267,6 +269,14 @@ void PhysicsWorldImpl::SyncStructure() {
             AddBodyToWorld(*b);
     }
     structureDirty = false;
+    if (followersStale) {
+        // The colliders with a Bullet object of their own that follow their objects at each step,
+        // in registration order: bodies' triggers and static geometry that is not stationary.
+        followers.clear();
+        for (Collider* c : colliders)
+            if (c->state->object && !(c->stationary && !c->state->body)) followers.push_back(c);
+        followersStale = false;
+    }
 }
 
 void PhysicsWorldImpl::RebuildBody(Body& b) {
@@ -440,11 +450,7 @@ void PhysicsWorldImpl::SyncPoses(float dt) {
         s.preStepAngularVelocity = s.rigid->getAngularVelocity();
         s.preStepCenter = s.rigid->getCenterOfMassPosition();
     }
-    for (Collider* c : colliders) {
-        ColliderState& s = *c->state;
-        if (!s.object || (c->stationary && !s.body)) continue;
-        FollowObject(*c);
-    }
+    for (Collider* c : followers) FollowObject(*c);
 }
 
 void PhysicsWorldImpl::FollowObject(Collider& c) {

@@ -325,6 +325,27 @@ TEST(MixerSources, OnlySourcesEnabledOnActiveObjectsAreListedAndMixed) {
     EXPECT_EQ(listed(), 1u);
 }
 
+TEST(MixerPlayback, WithNowhereToWritePlaybackMovesOnExactlyAsWhenMixed) {
+    Mixer heard, unheard;
+    std::vector<AudioSource*> sources;
+    for (Mixer* m : {&heard, &unheard}) {
+        AudioSource* s = m->Source(Ramp(3000), {4, 0, 9});
+        s->loop = true;
+        s->spatial = true;
+        s->pitch = 1.37f;
+        s->Play();
+        s->PlayOneShot(Ramp(500), 0.5f);
+        sources.push_back(s);
+    }
+    for (std::size_t frames : {100u, 441u, 7u, 2000u}) {
+        heard.Mix(frames);
+        unheard.audio.Mix(unheard.engine, nullptr, frames);
+        EXPECT_EQ(sources[0]->Time(), sources[1]->Time());
+        EXPECT_EQ(sources[0]->IsPlaying(), sources[1]->IsPlaying());
+    }
+    EXPECT_EQ(heard.Mix(300), unheard.Mix(300)) << "the next block sounds the same in both";
+}
+
 TEST(MixerPlayback, NothingToPlayIsReportedOnceAndStaysSilent) {
     LogCapture log;
     Mixer m;
