@@ -187,28 +187,35 @@ void PhysicsWorld::Raycasts(const std::vector<RayQuery>& rays, std::vector<std::
     if (segments.empty()) return;
     if (impl->structureDirty) impl->SyncStructure();
 
-    // One walk of the broadphase for the box around every ray: its leaves, in the order a single
-    // ray's walk would meet them.
+    // One walk of the broadphase for the box around every ray: the leaves the filter lets
+    // through, in the order a single ray's walk would meet them.
     struct Gather : btDbvt::ICollide {
         std::vector<const btDbvtNode*>* leaves;
-        void Process(const btDbvtNode* leaf) override { leaves->push_back(leaf); }
+        const FirstHit* filter;
+        void Process(const btDbvtNode* leaf) override {
+            const auto* proxy = static_cast<btBroadphaseProxy*>(leaf->data);
+            auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (filter->needsCollision(object->getBroadphaseHandle())) leaves->push_back(leaf);
+        }
     } gather;
+    const FirstHit filterOnly(*impl, filter);
     std::vector<const btDbvtNode*>& leaves = impl->rayLeaves;
     leaves.clear();
     gather.leaves = &leaves;
+    gather.filter = &filterOnly;
     const btDbvtVolume box = btDbvtVolume::FromMM(lo, hi);
     for (btDbvt& set : impl->broadphase->m_sets) set.collideTVNoStackAlloc(set.m_root, box, impl->rayStack, gather);
 
     for (const RaySegment& ray : segments) {
         // What Bullet's own ray test does for each leaf whose box the ray crosses.
         const RayInverse walk(ray.from, ray.to);
-        const btTransform fromFrame(btQuaternion::getIdentity(), ray.from), toFrame(btQuaternion::getIdentity(), ray.to);
+        const btTransform fromFrame(btMatrix3x3::getIdentity(), ray.from), toFrame(btMatrix3x3::getIdentity(), ray.to);
         FirstHit hit(*impl, filter);
         for (const btDbvtNode* leaf : leaves) {
             if (hit.m_closestHitFraction == 0) break;
             if (!walk.Crosses(ray.from, leaf->volume)) continue;
             auto* object = static_cast<btCollisionObject*>(static_cast<btBroadphaseProxy*>(leaf->data)->m_clientObject);
-            if (!hit.needsCollision(object->getBroadphaseHandle()) || MissesCompound(*object, ray.from, ray.to)) continue;
+            if (MissesCompound(*object, ray.from, ray.to)) continue;
             btCollisionWorld::rayTestSingle(fromFrame, toFrame, object, object->getCollisionShape(),
                                             object->getWorldTransform(), hit);
         }
