@@ -222,16 +222,19 @@ const int registered = [] {
         benchmark::RegisterBenchmark((std::string("BM_SimBattlefield8v8/") + map).c_str(), SimBattlefield8v8,
                                      std::string(map), true)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(Frames);
+            ->Iterations(Frames)
+            ->UseRealTime();
         benchmark::RegisterBenchmark((std::string("BM_BareFloor8v8/") + map).c_str(), BareFloor8v8, std::string(map))
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(Frames);
+            ->Iterations(Frames)
+            ->UseRealTime();
     }
     for (const char* map : {"Steppe", "Village"})
         benchmark::RegisterBenchmark((std::string("BM_SimBattlefield8v8NoDetectionZone/") + map).c_str(),
                                      SimBattlefield8v8, std::string(map), false)
             ->Unit(benchmark::kMillisecond)
-            ->Iterations(Frames);
+            ->Iterations(Frames)
+            ->UseRealTime();
     return 0;
 }();
 
