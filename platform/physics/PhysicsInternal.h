@@ -40,7 +40,7 @@ struct ObjectTag {
 
 // A Bullet shape built from a ShapeDesc, with whatever it needs kept alive.
 // The highest sample of each block of a heightfield's grid, so that a body can be known to
-// float clear above every triangle under it without visiting them (TerrainClearance.cpp).
+// float clear above every triangle under it without visiting them (IdlePairs.cpp).
 struct HeightBlocks {
     static constexpr int Cells = 1;  // block side, in cells
     int columns = 0, rows = 0;       // blocks
@@ -151,10 +151,10 @@ btCollisionShape& EmptyShape();
 // build (no points, no triangles). `who` names the collider in log lines.
 BuiltShape BuildShape(const ShapeDesc& desc, const Vec3& scale, const std::string& who);
 
-// Bullet's narrow phase of the world, but for a body floating clear above a heightfield whose
-// pair holds no contact: then nothing would be found nor changed, and it is skipped.
-void NearCallbackSkippingClearTerrain(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
-                                      const btDispatcherInfo& info);
+// Bullet's narrow phase of the world, but for pairs whose narrow phase could change nothing this
+// step (IdlePairs.cpp), which are skipped.
+void NearCallbackSkippingIdlePairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                   const btDispatcherInfo& info);
 bool SameShape(const ShapeDesc& a, const ShapeDesc& b);
 
 } // namespace af

@@ -39,7 +39,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e, const PhysicsSett
     : owner(o), engine(e), settings(s) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
-    dispatcher->setNearCallback(NearCallbackSkippingClearTerrain);
+    dispatcher->setNearCallback(NearCallbackSkippingIdlePairs);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),

@@ -163,6 +163,26 @@ TEST_F(PhysicsTest, MapGeometryMarkedForDestructionLeavesTheStepItWasMarkedIn) {
     EXPECT_EQ(world.ColliderCount(), 1u);
 }
 
+// A body deep inside a large sphere trigger (a tank in the detection zone) stays inside without
+// further entries; once it has left, coming back is a new entry.
+TEST_F(PhysicsTest, ABodyCrossingALargeSphereTriggerEntersOnceEachTime) {
+    Object* zone = Ball("zone", {0, 0, 0}, 20);
+    zone->GetComponent<SphereCollider>()->isTrigger = true;
+    auto* zoneLog = zone->AddComponent<Recorder>();
+    Object* crate = Box("crate", {-25, 0, 0}, {1, 1, 1}, 10);
+    Body* body = crate->GetComponent<Body>();
+    body->SetUseGravity(false);
+    body->SetSleepingAllowed(false);
+    body->SetVelocity({10, 0, 0});
+    Step(250);  // 50 m: in at x = -20, deep inside, out at 20
+    EXPECT_GT(crate->Position().x, 22);
+    EXPECT_EQ(zoneLog->triggers.size(), 1u);
+    body->SetVelocity({-10, 0, 0});
+    Step(100);  // back in
+    EXPECT_LT(crate->Position().x, 15);
+    EXPECT_EQ(zoneLog->triggers.size(), 2u);
+}
+
 TEST_F(PhysicsTest, DestroyingObjectsInsideEntryHooksIsSafe) {
     Ground();
     Object* shell = Ball("shell", {0, 2, 0}, 0.1f, 5);
