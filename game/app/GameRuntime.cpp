@@ -9,6 +9,7 @@
 #include "game/data/PlayerData.h"
 #include "game/data/SaveDataContainer.h"
 #include "game/data/TextTrim.h"
+#include "game/menu/MenuScene.h"
 #include "game/scenes/BattleScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/AdsSettings.h"
@@ -21,6 +22,7 @@
 #include "platform/engine/prefs/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/nav/Navigation.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/rateus/RateUsPrompt.h"
 
@@ -39,6 +41,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     engine->AddService<af::AudioSystem>();
     engine->AddService<af::SoundBank>(af::SynthClips::Make());
     prefs = &engine->AddService<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
+    engine->AddService<af::Notifications>(prefs);
 
     const af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
     auto& ads = engine->AddService<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
@@ -49,6 +52,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        RegisterMenuScene(*engine, {o.assetFolder, engine->app.persistentDataPath});
         // A mission on a map that does not exist would only fail when its battle starts.
         Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
     } catch (const std::exception& e) {
@@ -116,6 +120,8 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     if (!engine->LoadScene(map)) return {};
     return map;
 }
+
+void GameRuntime::OpenMenu() { engine->LoadScene(MenuSceneName); }
 
 void GameRuntime::Quit() {
     if (quit) return;

@@ -1,8 +1,9 @@
 #pragma once
 // One run of the game: the engine with its platform services (physics, navigation, input, audio
-// mixer and sound bank, preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
-// data container and save component, and the battle scenes. The headless battle, the windowed
-// game and the tests all start here, so they run the same code.
+// mixer and sound bank, preferences, local notifications, advertising, the rate-us prompt), the
+// shared progress record with its long-lived data container and save component, the menu scene
+// and the battle scenes. The headless battle, the windowed game and the tests all start here, so
+// they run the same code.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,10 @@ struct RuntimeOptions {
     double fixedFrameTime = 0;
 };
 
+// The fixed step of a scripted run (a number of frames, a menu script), in seconds: the same
+// frame number shows the same moment.
+inline constexpr double ScriptedFrameTime = 1.0 / 30.0;
+
 // What the menu would choose before a battle.
 struct BattleChoice {
     GameMode mode = GameMode::Battlefield;
@@ -67,6 +72,9 @@ public:
     // built at the end of the next frame. Returns the map key, or empty (and a logged error)
     // when the choice names nothing playable.
     std::string StartBattle(const BattleChoice& choice);
+
+    // Asks for the menu scene; it is built at the end of the next frame.
+    void OpenMenu();
 
     // Runs the quit steps (the save at quit among them) once.
     void Quit();

@@ -10,6 +10,8 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "GameRuntime.h"
+#include "MenuScript.h"
+#include "ScriptedPlay.h"
 #include "SimCommand.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
@@ -46,11 +48,13 @@ struct PlayCommandLine::Values {
     bool noVsync = false;
     bool noHud = false;
     bool headless = false;
+    std::string script;
 };
 
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     Values& v = *values;
-    command = cli.add_subcommand("play", "Play a battle in a window (keys, mouse, touch, gamepad)");
+    command = cli.add_subcommand("play", "Play in a window from the menu, or straight into a battle (keys, mouse, touch, "
+                                         "gamepad)");
     v.battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 1, .seed = 0, .seedHelp = "Random seed (default: from the clock)"});
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
@@ -70,7 +74,11 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
     command->add_flag("--headless", v.headless,
                       "No window: the same battle headless, the player's tank on the autopilot, printed as "
-                      "`armorfall sim` prints it (the window's options are ignored)");
+                      "`armorfall sim` prints it (the window's options are ignored); with --script, the "
+                      "script without a window");
+    command->add_option("--script", v.script,
+                        "Play the menus from this script of steps (click, wait, until-visible, until-scene, "
+                        "expect, autopilot, screenshot; docs/play.md)");
 }
 
 PlayCommandLine::~PlayCommandLine() { delete values; }
@@ -91,6 +99,30 @@ int PlayCommandLine::Run() {
         return Fail(std::string("the game's data cannot be read: ") + e.what(), 1);
     }
     if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
+    // A battle option names the battle to go straight into; without one the game opens its menu.
+    const bool battleAsked =
+        command->count("--mode") || command->count("--mission") || command->count("--size") || command->count("--map");
+    std::vector<ScriptStep> steps;
+    const bool scripted = !v.script.empty();
+    if (scripted) {
+        if (battleAsked) return Fail("--script starts in the menu; choose the battle in the script", 2);
+        if (command->count("--frames") || command->count("--screenshot"))
+            return Fail("--script runs to its last step and writes its own screenshots; drop --frames and --screenshot",
+                        2);
+        try {
+            steps = ParseScriptFile(v.script);
+        } catch (const ScriptError& e) {
+            return Fail("script " + v.script + ": " + e.what(), 2);
+        }
+    }
+    if (v.headless && scripted) {
+        RuntimeOptions ro;
+        ro.dataFolder = DataFolder(v.dataDir);
+        ro.assetFolder = assets;
+        ro.seed = seed;
+        af::Log::SetMinimumLevel(af::LogLevel::Warning);
+        return RunScriptHeadless(steps, ro, v.autopilot, v.script);
+    }
     if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
     std::fputs("armorfall: this build has no window (configured with ARMORFALL_WINDOW=OFF); "
@@ -115,9 +147,16 @@ int PlayCommandLine::Run() {
     o.hideHud = v.noHud;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
+    o.scripted = scripted;
     std::string error;
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
+    if (scripted) return session->RunScript(steps, v.script);
+    if (!battleAsked) {
+        const int code = session->RunMenu();
+        if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
+        return code;
+    }
     if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
     const PlayerData& record = session->Runtime().Record();
     const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;

@@ -5,14 +5,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/ScriptRunner.h"
+#include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
-#include "game/app/window/StandInMenu.h"
+#include "game/app/window/MenuPictures.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/combat/TankController.h"
@@ -36,7 +39,6 @@
 #include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
-#include "game/app/Autopilot.h"
 
 namespace app {
 namespace {
@@ -87,7 +89,7 @@ bool PlaySession::Init(std::string* error) {
     af::WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
-    ws.vsync = options.vsync && options.frames == 0;
+    ws.vsync = options.vsync && !FixedStep();
     window = af::Window::Open(ws, error);
     if (!window) return false;
     if (options.fullscreen && SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -106,7 +108,7 @@ bool PlaySession::Init(std::string* error) {
     ro.dataFolder = options.dataFolder;
     ro.assetFolder = options.assetFolder;
     ro.seed = options.seed;
-    ro.fixedFrameTime = options.frames > 0 ? ScriptedFrameTime : 0;
+    ro.fixedFrameTime = FixedStep() ? ScriptedFrameTime : 0;
     try {
         runtime = std::make_unique<GameRuntime>(ro);
     } catch (const std::exception& e) {
@@ -142,8 +144,10 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
-    RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
+    // Every tank's picture from its own model, the mission pictures from their maps, the icons.
+    pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
+    pictures->DrawAll(runtime->Record());
     return true;
 }
 
@@ -164,13 +168,6 @@ PlaySession::~PlaySession() {
     window.reset();
 }
 
-void PlaySession::EngageAutopilot() {
-    GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub || !hub->playerController) return;
-    af::Object& tank = hub->playerController->GetObject();
-    if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
-}
-
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 
 void PlaySession::OnSceneLoaded() {
@@ -182,8 +179,8 @@ void PlaySession::OnSceneLoaded() {
     if (!hudShown) SetHudShown(false);
 }
 
-// Escape, Start or Back before the battle's own meaning of it: an advertisement card closes
-// (once it may), and on the stand-in menu it quits.
+// Escape, Start or Back before the scene's own meaning of it: an advertisement card closes
+// (once it may). In the menu the screens take it from there.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
     if (auto* ads = engine.Service<af::AdsService>())
@@ -193,10 +190,6 @@ bool PlaySession::Back() {
                     if (b->GetObject().Name() == "CloseButton") b->Click();
                 return true;
             }
-    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
-        engine.Quit();
-        return true;
-    }
     return false;
 }
 
@@ -238,7 +231,6 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         if (error) *error = map.empty() ? "there is no such battle" : "there is no map '" + map + "'";
         return false;
     }
-    lastChoice = wanted;
     loadingSteps.clear();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
@@ -271,7 +263,7 @@ void PlaySession::Frame() {
     af::Engine& engine = runtime->Engine();
     const Clock::time_point start = Clock::now();
     double dt = ScriptedFrameTime;
-    if (options.frames == 0) {
+    if (!FixedStep()) {
         dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
         dt = std::clamp(dt, 0.0, LongestFrame);
     }
@@ -280,7 +272,7 @@ void PlaySession::Frame() {
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
     engine.Frame(dt);
-    if (options.autopilot) EngageAutopilot();
+    if (options.autopilot) EngageAutopilot(engine);
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
     const Clock::time_point drawn = Clock::now();
@@ -292,20 +284,12 @@ int PlaySession::Run() {
     af::Engine& engine = runtime->Engine();
     long played = 0;
     while (!engine.QuitRequested()) {
-        if (pendingBattle) {
-            BattleChoice next = *pendingBattle;
-            pendingBattle.reset();
-            next.map.clear();
-            std::string why;
-            if (!StartBattle(next, &why)) af::Log::Error("play: " + why);
-            continue;
-        }
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
@@ -314,7 +298,37 @@ int PlaySession::Run() {
 }
 
 bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* error) const {
-    return renderer->Screenshot(path, error);
+    return renderer->Screenshot(path, error) && WholePngOnDisk(path, error);
+}
+
+int PlaySession::RunMenu() {
+    runtime->OpenMenu();
+    return Run();
+}
+
+namespace {
+
+class WindowHost : public ScriptHost {
+public:
+    explicit WindowHost(PlaySession& session) : session(session) {}
+    af::Engine& Engine() override { return session.Runtime().Engine(); }
+    void Frame() override { session.Frame(); }
+    bool Draws() const override { return true; }
+    bool Screenshot(const std::string& file, std::string* why) override { return session.Screenshot(file, why); }
+
+private:
+    PlaySession& session;
+};
+
+} // namespace
+
+int PlaySession::RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script) {
+    runtime->OpenMenu();
+    WindowHost host(*this);
+    host.Frame();
+    ScriptRunner runner(host, &std::cerr);
+    runner.SetAutopilot(options.autopilot);
+    return ReportScript(runner.Run(steps), script);
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
