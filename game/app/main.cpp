@@ -1,5 +1,7 @@
-// armorfall: the game and its command-line tools.
+// armorfall: the game and its command-line tools. Without a command it opens the game's menu
+// in a window when there is a display, and prints its help otherwise.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -47,6 +49,13 @@ int main(int argc, char** argv) {
 
     if (play.Parsed()) return play.Run();
 
+#ifdef ARMORFALL_PLAY_WINDOW
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return play.Run();
+#endif
     std::cout << cli.help();
     return 0;
 }

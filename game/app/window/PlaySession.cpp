@@ -164,6 +164,7 @@ PlaySession::~PlaySession() {
     sticks.reset();
     runtime.reset();
     controls.reset();
+    pictures.reset();  // its GPU copies go while the window's context is still there
     renderer.reset();
     window.reset();
 }

@@ -74,6 +74,8 @@ public:
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
+    // The menu's pictures drawn when the window opened.
+    const MenuPictures* Pictures() const { return pictures.get(); }
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
 
