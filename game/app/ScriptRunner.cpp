@@ -14,6 +14,8 @@
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/FadeGroup.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/WidgetRect.h"
 #include "platform/ui/UiRoot.h"
 
 namespace app {
@@ -55,6 +57,17 @@ af::Object* HouseCard(af::Engine& engine) {
 void ClickClose(af::Object* card) {
     for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
         if (b->GetObject().Name() == "CloseButton") b->Click();
+}
+
+// What a player's tap on the middle of `object` would land on instead of it (a panel over it),
+// or null when the tap reaches it.
+af::Object* Covering(af::Engine& engine, af::Object& object) {
+    auto* canvas = object.GetComponentInParent<af::UiRoot>();
+    if (!canvas) return nullptr;
+    canvas->UpdateLayout();
+    const af::UiBox box = af::EnsureWidgetRect(object).ScreenRect();
+    af::Object* hit = af::PointerTarget(engine, box.x + box.w / 2, box.y + box.h / 2);
+    return hit && hit != &object && !hit->IsChildOf(&object) ? hit : nullptr;
 }
 
 std::string Joined(const std::vector<std::string>& names) {
@@ -152,10 +165,15 @@ std::string ScriptRunner::Click(const ScriptStep& step) {
                 why = "'" + name + "' is not a button";
                 continue;
             }
-            if (!button->Click()) {
+            if (!button->IsClickable()) {
                 why = "'" + name + "' cannot be tapped now";
                 continue;
             }
+            if (af::Object* cover = Covering(engine, *object)) {
+                why = "'" + name + "' is covered by '" + cover->Name() + "'";
+                continue;
+            }
+            button->Click();
             Frame();
             return {};
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a menu script (MenuScript.h) against a running game, frame by frame: finds widgets by
-// their names on every canvas, taps buttons as a player would (only shown and tappable ones),
+// their names on every canvas, taps buttons as a player would (only shown and tappable ones,
+// and only where nothing on top, such as a panel, would take the tap),
 // waits on the game's clock, and waits out an advertisement that covers the screen before it
 // taps or looks at anything, closing it the way a player would. The window's session and the
 // headless run are its two hosts.

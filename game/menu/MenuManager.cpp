@@ -65,6 +65,8 @@ void MenuManager::OnFirstFrame() {
 }
 
 void MenuManager::OnFrame() {
+    // Gold paid by what does not know the menu (the daily reward, the wheel) shows at once.
+    if (playerData && playerData->gold != shownGold) UpdateGoldLabels();
     af::InputSystem* input = GetEngine().Service<af::InputSystem>();
     if (!input || !input->Actions().WasPressed(af::DriveButton::Pause)) return;
     // The first screen's QuitOnEscapeOrBack takes the key there; an advertisement (the game
@@ -149,7 +151,8 @@ void MenuManager::ToGame() {
 
 void MenuManager::UpdateGoldLabels() {
     af::Log::Info("Update Gold");
-    const std::string text = playerData ? menu::NumberText(playerData->gold) : "0";
+    shownGold = playerData ? playerData->gold : 0;
+    const std::string text = menu::NumberText(shownGold);
     for (af::Label* label : gold)
         if (label) label->SetText(text);
 }

@@ -87,4 +87,5 @@ private:
     void ChooseSide(Tank::AllyType side);
     void LoadBattleScene();
     bool loadRequested = false;
+    float shownGold = 0;  // the balance the labels show
 };

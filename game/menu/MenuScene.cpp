@@ -13,6 +13,10 @@
 #include "game/menu/MenuWidgets.h"
 #include "game/menu/MissionPages.h"
 #include "game/menu/QuitOnEscapeOrBack.h"
+#include "game/promo/PromoPanels.h"
+#include "game/rewards/RewardPanels.h"
+#include "game/rewards/RewardSpinScript.h"
+#include "game/rewards/RewardSpinUIHandler.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -79,7 +83,7 @@ std::string TankNames(const PlayerData& record, Tank::AllyType side) {
 }
 
 af::ButtonWidget* SideCard(MenuBuild& b, af::Object* row, const char* name, const char* caption, Tank::AllyType side) {
-    af::ButtonWidget* card = Button(b.engine, row, name, {420, 440}, "", 28, CardColor);
+    af::ButtonWidget* card = Button(b.engine, row, name, {420, 380}, "", 28, CardColor);
     af::Object* o = &card->GetObject();
     auto* picture = Paint(Span(b.engine, o, "Picture", {0, 0}, {1, 0.6f}, {20, 20, 20, 0}), af::UiColor::White());
     picture->preserveAspect = true;
@@ -94,6 +98,9 @@ af::ButtonWidget* SideCard(MenuBuild& b, af::Object* row, const char* name, cons
 void BuildSideScreen(MenuBuild& b) {
     Screen s = MakeScreen(b, "chooseSide", "CHOOSE YOUR SIDE");
     b.fields.chooseSide = s.root;
+    // The cards sit above the banner's place at the bottom.
+    af::EnsureWidgetRect(*s.content).sizeDelta.y -= 110;
+    af::EnsureWidgetRect(*s.content).position.y -= 55;
     s.root->AddComponent<QuitOnEscapeOrBack>();
     // The first screen's back control leaves the game.
     af::ButtonWidget* quit = s.back;
@@ -106,6 +113,8 @@ void BuildSideScreen(MenuBuild& b) {
     Row(row, 48);
     b.fields.allyTeamButton = SideCard(b, row, "allyTeamButton", "ALLIES", Tank::AllyType::AntiNazy);
     b.fields.germanyTeamButton = SideCard(b, row, "germanyTeamButton", "GERMANY", Tank::AllyType::Nazy);
+    // Below the cards, the banner for another game when one comes.
+    BuildCrossPromoBanner(b.engine, s.root);
 }
 
 // A big button with a caption and a line under it, and a picture above them when given.
@@ -133,29 +142,44 @@ std::string MissionPicture(const PlayerData& record, size_t index) {
     return record.missions.empty() ? "" : record.missions[index % record.missions.size()].missionSprite;
 }
 
-void BuildModeScreen(MenuBuild& b) {
+void BuildModeScreen(MenuBuild& b, const MenuSceneOptions& options) {
     Screen s = MakeScreen(b, "mainScreen", "CHOOSE A MODE");
     b.fields.mainScreen = s.root;
     af::Object* column = Fill(b.engine, s.content, "Modes");
-    Column(column, 28, UiAlign::Center);
-    af::Object* row = Sized(b.engine, column, "Row", {1140, 300});
+    auto* layout = Column(column, 14, UiAlign::Center);
+    layout->controlChildWidth = true;
+    // The reward features across the top: the daily reward and the lucky wheel on the left,
+    // the privacy and share buttons on the right, their panels on canvases of their own.
+    af::Object* rewards = Sized(b.engine, column, "rewards", {1216, 200});
+    Vex::Plugins::DailyReward::BuildDailyRewardPanel(b.engine, rewards, options.dailyReward);
+    auto* spin = Vex::Plugins::RewardSpin::BuildRewardSpin(b.engine, rewards, options.spinWheel);
+    if (auto* ui = spin ? spin->GetObject().GetComponentInChildren<Vex::Plugins::RewardSpin::RewardSpinUIHandler>(true)
+                        : nullptr;
+        ui && !ui->spinWheelBtn.empty())
+        b.fields.spinButton = ui->spinWheelBtn.front();
+    BuildSocialButtons(b.engine, rewards);
+
+    af::Object* row = Sized(b.engine, column, "Row", {1140, 250});
     Row(row, 24);
     const bool tutorial = b.engine.HasScene(MenuManager::TutorialScene);
     const Tank* free = FreeTank(b.record, Tank::AllyType::AntiNazy);
+    const UiVec2 tile{264, 250};
     b.fields.tutorialButton =
-        Tile(b, row, "tutorialButton", {264, 300}, "TUTORIAL",
+        Tile(b, row, "tutorialButton", tile, "TUTORIAL",
              tutorial ? "Learn to drive, aim, fire and repair." : "Learn to drive, aim, fire and repair. Not available yet.",
              34, free ? free->tankSprite : "");
     b.fields.tutorialButton->interactable = tutorial;
     b.fields.missonsButton =
-        Tile(b, row, "missonsButton", {264, 300}, "MISSIONS",
+        Tile(b, row, "missonsButton", tile, "MISSIONS",
              "The campaign: " + std::to_string(b.record.missions.size()) + " missions, each harder than the last.", 34,
              MissionPicture(b.record, 0));
-    b.fields.battlefieldButton = Tile(b, row, "battlefieldButton", {264, 300}, "BATTLEFIELD",
+    b.fields.battlefieldButton = Tile(b, row, "battlefieldButton", tile, "BATTLEFIELD",
                                       "Skirmish against computer tanks, 2 v 2 to 8 v 8.", 34, MissionPicture(b.record, 5));
-    b.fields.multiplayerButton = Tile(b, row, "multiplayerButton", {264, 300}, "MULTIPLAYER",
+    b.fields.multiplayerButton = Tile(b, row, "multiplayerButton", tile, "MULTIPLAYER",
                                       "Online battles against other players.", 34, MissionPicture(b.record, 7));
-    b.fields.garageButton = Tile(b, column, "garageButton", {560, 120}, "GARAGE", "Tanks, upgrades and crew", 36);
+    af::Object* garageRow = Sized(b.engine, column, "garageRow", {560, 100});
+    Row(garageRow, 0);
+    b.fields.garageButton = Tile(b, garageRow, "garageButton", {560, 100}, "GARAGE", "Tanks, upgrades and crew", 34);
 }
 
 void BuildMissionScreen(MenuBuild& b) {
@@ -277,6 +301,10 @@ void OpenCrewScreen(const af::Engine& engine) {
 } // namespace menu
 
 void RegisterMenuScene(af::Engine& engine, MenuSceneOptions options) {
+    options.dailyReward = Vex::Plugins::DailyReward::DailyRewardTable::Load(
+        options.assetsDir / Vex::Plugins::DailyReward::DailyRewardTable::FileName);
+    options.spinWheel =
+        Vex::Plugins::RewardSpin::SpinWheelData::Load(options.assetsDir / Vex::Plugins::RewardSpin::SpinWheelSetup::FileName);
     menu::RegisterShopBlockTemplate(engine);
     engine.RegisterScene(MenuSceneName, [options = std::move(options)](af::Engine& e) { BuildMenuScene(e, options); });
 }
@@ -297,7 +325,7 @@ MenuManager* BuildMenuScene(af::Engine& engine, const MenuSceneOptions& options)
                                "menu/bonus-radar"};
     BuildGarageWorld(build);
     BuildSideScreen(build);
-    BuildModeScreen(build);
+    BuildModeScreen(build, options);
     BuildMissionScreen(build);
     BuildSizeScreen(build);
     BuildShopScreen(build);

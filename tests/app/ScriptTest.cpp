@@ -13,8 +13,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/FadeGroup.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
+#include "platform/ui/WidgetRect.h"
 
 namespace {
 
@@ -48,8 +50,11 @@ struct Fixture : app::ScriptHost {
         faded->GetObject().AddComponent<af::FadeGroup>()->SetAlpha(0);
         engine.CreateObject("Caption", panel)->AddComponent<af::Label>("Gold: 150");
     }
+    // Each in a place of its own along the top of the canvas.
     af::ButtonWidget* Button(const std::string& name, af::Object* parent) {
-        auto* b = engine.CreateObject(name, parent)->AddComponent<af::ButtonWidget>();
+        af::Object* o = engine.CreateObject(name, parent);
+        af::EnsureWidgetRect(*o).SetFixed({0, 0}, {0, 0}, {60.0f * static_cast<float>(placed++), 0}, {50, 50});
+        auto* b = o->AddComponent<af::ButtonWidget>();
         b->onClick.Add([this, name] { taps.push_back(name + "@" + std::to_string(engine.time.realtimeSinceStartup)); });
         return b;
     }
@@ -74,6 +79,7 @@ struct Fixture : app::ScriptHost {
     af::ButtonWidget *ok, *loose, *hidden, *locked, *faded;
     std::vector<std::string> taps;
     int frames = 0;
+    int placed = 0;
     bool draws = false;
 };
 
@@ -156,6 +162,21 @@ TEST(MenuScript, WhatCannotBeTappedStopsTheScriptSayingWhy) {
         EXPECT_EQ(r.message, why);
         EXPECT_TRUE(f.taps.empty()) << "nothing after the failed step runs";
     }
+}
+
+TEST(MenuScript, ATapOnAButtonUnderAPanelLandsOnThePanel) {
+    Fixture f;
+    // A modal panel on a canvas of its own, drawn over the fixture's, with a backdrop that takes
+    // every tap.
+    af::Object* modal = f.engine.CreateObject("ModalPanel");
+    modal->AddComponent<af::UiRoot>()->sortOrder = 20;
+    modal->AddComponent<af::ImageView>()->blocksPointer = true;
+    const app::ScriptResult r = f.Run("click Panel/OK");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.message, "'Panel/OK' is covered by 'ModalPanel'");
+    EXPECT_TRUE(f.taps.empty());
+    modal->SetActive(false);
+    EXPECT_TRUE(f.Run("click Panel/OK").ok);
 }
 
 TEST(MenuScript, WaitsRunOnTheGamesClockAndTimeOut) {

@@ -1,7 +1,9 @@
 // The garage walk of tests/app/walk, headless with the armorfall binary as a player runs it: a
 // mission won on the autopilot, an upgrade step and a set of repair kits bought with the gold it
 // paid, a battlefield whose HUD shows the kits; `armorfall profile show` after each purchase shows
-// it saved. And how a script that cannot go on ends.
+// it saved. And how a script that cannot go on ends. The parts run one after another on one
+// data folder, within the same day: the first claims the day's reward, the others find none due
+// (a run across midnight would find the next day's panel over the mode screen).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,15 +62,15 @@ TEST(GarageWalk, AWonMissionPaysForAnUpgradeAndRepairKitsThatTheNextBattleCarrie
     ASSERT_EQ(first.code, 0) << first.out;
     EXPECT_NE(first.out.find("screenshots refused: no window"), std::string::npos) << first.out;
     nlohmann::json profile = Profile(data);
-    EXPECT_EQ(profile["gold"], 90.0) << "150 won, 60 for the radar step";
-    EXPECT_EQ(Level(profile, "T-34", "detectRadius"), 1);
+    EXPECT_EQ(profile["gold"], 150.0) << "100 of the daily reward, 150 won, 100 for the armour step";
+    EXPECT_EQ(Level(profile, "T-34", "armor"), 1);
     EXPECT_TRUE(profile["missions"][1]["unlock"]);
 
     const auto second = Script(Walk("2-repair-kits-and-crew.txt"), data);
     ASSERT_EQ(second.code, 0) << second.out;
     profile = Profile(data);
     EXPECT_EQ(profile["repairKit"]["amount"], 3);
-    EXPECT_EQ(profile["gold"], 40.0);
+    EXPECT_EQ(profile["gold"], 100.0);
 
     const auto third = Script(Walk("3-battlefield.txt"), data);
     ASSERT_EQ(third.code, 0) << third.out;
@@ -85,8 +87,11 @@ TEST(GarageWalk, AStepThatCannotBeDoneStopsTheScriptWithItsLine) {
         const char* says;
     };
     const Case cases[] = {
-        {"a locked mission", "click allyTeamButton\n# the campaign\nclick missonsButton\nclick LevelButton:3\n", 1,
-         "line 4: 'LevelButton:3' cannot be tapped now"},
+        {"a panel over the screen", "click allyTeamButton\nclick missonsButton\n", 1,
+         "line 2: 'missonsButton' is covered by 'DailyRewardPanel'"},
+        {"a locked mission",
+         "click allyTeamButton\nclick OnCloseClick\n# the campaign\nclick missonsButton\nclick LevelButton:3\n", 1,
+         "line 5: 'LevelButton:3' cannot be tapped now"},
         {"a hidden screen's button", "click garageButton\n", 1, "line 1: 'garageButton' is not shown"},
         {"no such widget", "click allyTeamButton\nclick noSuchButton|norThis\n", 1,
          "line 2: none of 'noSuchButton' or 'norThis' can be tapped (there is no widget named 'noSuchButton')"},
@@ -95,11 +100,12 @@ TEST(GarageWalk, AStepThatCannotBeDoneStopsTheScriptWithItsLine) {
         {"a wait that runs out", "until-visible prepare 2\n", 1, "line 1: timed out after 2 s waiting for 'prepare'"},
         {"an unknown step", "click allyTeamButton\njump high\n", 2, "line 2: unknown step 'jump'"},
     };
+    int run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = scratch / "script.txt";
         WriteScript(file, c.script);
-        const auto r = Script(file, scratch / "data");
+        const auto r = Script(file, scratch / ("data-" + std::to_string(++run)));
         EXPECT_EQ(r.code, c.code) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     }
