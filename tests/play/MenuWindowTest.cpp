@@ -126,7 +126,8 @@ TEST_F(MenuWindowTest, TheGameOpensInTheMenuWithEveryTanksPictureDrawnFromItsMod
 }
 
 TEST_F(MenuWindowTest, ThePreparationScreenShowsTheTankTurningOnItsStand) {
-    ASSERT_EQ(Play("click allyTeamButton\nclick missonsButton\nclick LevelButton:0\nwait 0.2\n"), 0);
+    // A first start has the daily reward over the mode screen: claim it, then on.
+    ASSERT_EQ(Play("click allyTeamButton\nclick OnCloseClick\nclick missonsButton\nclick LevelButton:0\nwait 0.2\n"), 0);
     const af::UiBox stand = Rect("standArea");
     const af::UiBox panel = Rect("prepare/panel");
     ASSERT_GT(stand.w, 100.0f);
