@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "game/data/EnumTraits.h"
+
 namespace menu {
 
 std::string NumberText(float value) {
@@ -47,16 +49,7 @@ const char* CharacteristicName(UpgradeData::UpgradeType type) {
     return "";
 }
 
-const char* CharacteristicKey(UpgradeData::UpgradeType type) {
-    switch (type) {
-    case UpgradeData::UpgradeType::armor: return "armor";
-    case UpgradeData::UpgradeType::speed: return "speed";
-    case UpgradeData::UpgradeType::damage: return "damage";
-    case UpgradeData::UpgradeType::reload: return "reload";
-    case UpgradeData::UpgradeType::detectRadius: return "detectRadius";
-    }
-    return "";
-}
+std::string CharacteristicKey(UpgradeData::UpgradeType type) { return EnumName(type); }
 
 const char* MemberName(MemberType type) {
     switch (type) {

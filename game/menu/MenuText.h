@@ -24,7 +24,7 @@ float BarFill(const PlayerData& record, const Tank& tank, UpgradeData::UpgradeTy
 // "ARMOR", "SPEED", "DAMAGE", "RELOAD", "RADAR".
 const char* CharacteristicName(UpgradeData::UpgradeType type);
 // The type's name in the record ("armor", "detectRadius"): the key of an upgrade row.
-const char* CharacteristicKey(UpgradeData::UpgradeType type);
+std::string CharacteristicKey(UpgradeData::UpgradeType type);
 
 using MemberType = TankCrew::TankCrewMember::TankMemberType;
 // The name a crew position is shown under: "COMMANDER", "DRIVER", "LOADER", "GUN POINTER".

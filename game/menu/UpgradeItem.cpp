@@ -46,7 +46,7 @@ void UpgradeItem::RefreshBuyButton() {
     if (!record || !record->currentPlayerTank || !buyButton) return;
     const UpgradeData* row = record->FindUpgradeData(type);
     if (!row) {
-        af::Log::Error(std::string("upgrades: no upgrade row of type ") + menu::CharacteristicKey(type));
+        af::Log::Error("upgrades: no upgrade row of type " + menu::CharacteristicKey(type));
         buyButton->GetObject().SetActive(false);
         return;
     }
