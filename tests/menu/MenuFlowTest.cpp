@@ -169,6 +169,47 @@ TEST(MenuBattle, TheBattleButtonLoadsTheMissionsMapAFrameAfterShowingTheLoadingS
     EXPECT_EQ(GameManager::instance(rig.Engine())->CurrentMissionIndex(), 2);
 }
 
+TEST(MenuBattle, EveryWayOutOfABattleStartedInTheMenuLeadsBackToItOrOn) {
+    struct Case {
+        bool win;
+        const char* button;
+        const char* scene;  // Missions 1 and 2 are on the Steppe; Menu is the menu
+    };
+    const Case cases[] = {{true, "WinPopup/Menu", "Menu"},
+                          {false, "LosePopup/Menu", "Menu"},
+                          {true, "WinPopup/Next", "Steppe"},
+                          {false, "LosePopup/TryAgain", "Steppe"},
+                          {true, "PausePopup/Menu", "Menu"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        MenuRig rig;
+        rig.ChooseSide();
+        rig.Tap("missonsButton");
+        rig.Tap("LevelButton:0");
+        rig.Tap("battleButton");
+        rig.Frames(3);
+        ASSERT_EQ(rig.Engine().SceneName(), "Steppe");
+        GameManager& hub = *GameManager::instance(rig.Engine());
+        if (std::string(c.button).starts_with("Pause"))
+            hub.Pause();
+        else if (c.win)
+            hub.Win();
+        else
+            hub.Lose();
+        const float gold = rig.Record().gold;
+        ASSERT_TRUE(rig.Get<af::ButtonWidget>(c.button).Click());
+        rig.Frames(3);
+        EXPECT_EQ(rig.Engine().SceneName(), c.scene);
+        EXPECT_FLOAT_EQ(rig.Record().gold, gold) << "what the battle paid stays";
+        ASSERT_TRUE(rig.SaveExists()) << "the way out saved";
+        EXPECT_FLOAT_EQ(rig.SavedNow().Gold, gold);
+        if (std::string(c.scene) == "Menu") {
+            EXPECT_TRUE(rig.Shown("chooseSide"));
+            EXPECT_EQ(rig.Engine().time.timeScale, 1.0f) << "the menu runs again";
+        }
+    }
+}
+
 TEST(MenuBack, TheBackControlLeadsToTheScreenBefore) {
     struct Case {
         std::vector<const char*> taps;
