@@ -1,5 +1,6 @@
 #include "platform/render/Renderer.h"
 
+#include <malloc.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -20,6 +21,15 @@ namespace {
 glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
 glm::vec3 G(const Rgba& c) { return {c.r, c.g, c.b}; }
 
+// A software rasteriser allocates and frees its vertex and bin buffers every frame: several MB
+// each. With glibc's defaults those come from fresh mappings or a heap that is trimmed back to
+// the system after every frame, so each frame faults the same pages in again. Keeping them
+// (large blocks from the heap, no trimming) costs the process a steady few tens of MB.
+void KeepHeapPages() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 } // namespace
 
 Renderer::Renderer(Window& w, const RendererSettings& s) : window(w), settings(s) {}
@@ -38,6 +48,7 @@ Renderer::~Renderer() {
 }
 
 bool Renderer::Init(std::string* error) {
+    KeepHeapPages();
     bool es = window.IsOpenGlEs();
     std::string why;
     auto fail = [&](const char* pass) {
@@ -51,6 +62,7 @@ bool Renderer::Init(std::string* error) {
     glGenVertexArrays(1, &emptyVao);
     particles.maxDrawn = settings.maxParticles;
     meshes.shadowDistance = settings.shadowDistance;
+    meshes.terrainDetail = settings.terrainDetail;
     bool shadows = settings.shadows == ShadowMode::On ||
                    (settings.shadows == ShadowMode::Auto && !window.IsSoftwareRasterizer());
     SetShadowsEnabled(shadows);
@@ -144,7 +156,10 @@ FrameView Renderer::BuildView(Engine& engine, int width, int height) const {
 }
 
 void Renderer::DrawSky(const FrameView& view) {
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, after the opaque meshes: only the pixels they left at the cleared depth
+    // pass, so the sky is shaded where it shows and nowhere else.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     skyProgram.Use();
     glm::mat4 inverse = glm::inverse(view.viewProjection);
@@ -157,6 +172,7 @@ void Renderer::DrawSky(const FrameView& view) {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
 }
@@ -206,8 +222,8 @@ void Renderer::FrameEnd(Engine& engine) {
     glClearColor(view.fogColor.r, view.fogColor.g, view.fogColor.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawSky(view);
     meshes.Draw(view);
+    DrawSky(view);
     particles.Draw(view);
     DrawCanvases(engine, width, height);
 
@@ -224,6 +240,8 @@ void Renderer::FrameEnd(Engine& engine) {
     stats.culledInstances = m.culled;
     stats.triangles = m.triangles;
     stats.cachedMeshes = m.cachedMeshes;
+    stats.terrainChunks = m.terrainChunks;
+    stats.terrainTriangles = m.terrainTriangles;
     stats.particles = particles.ParticleCount();
 }
 

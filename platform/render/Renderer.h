@@ -33,6 +33,7 @@ struct RendererSettings {
     float shadowDistance = 110;  // metres
     std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
     int maxParticles = 20000;
+    TerrainDetail terrainDetail;  // how fine the ground is drawn, in pixels on screen
 };
 
 struct RenderStats {
@@ -43,6 +44,8 @@ struct RenderStats {
     int particles = 0;
     int uiCommands = 0;
     int cachedMeshes = 0;
+    int terrainChunks = 0;  // drawn
+    long long terrainTriangles = 0;
 };
 
 class Renderer : public EngineSystem {
