@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -78,6 +79,12 @@ protected:
     }
 };
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 int TanksInView(app::PlaySession& session) {
     GameManager* hub = GameManager::instance;
     if (!hub) return 0;
@@ -128,6 +135,7 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
 
     double simulation = 0, drawing = 0;
     long inView = 0, minInView = 1 << 30;
+    const double cpuStart = ProcessCpuSeconds();
     for (auto _ : state) {
         session->Frame();
         simulation += session->LastFrameCost().simulationSeconds;
@@ -136,15 +144,19 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
         inView += seen;
         minInView = std::min<long>(minInView, seen);
     }
+    const double cpu = ProcessCpuSeconds() - cpuStart;
     const auto frames = static_cast<double>(state.iterations());
     const af::RenderStats& stats = session->Renderer().Stats();
     state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
     state.counters["sim_ms"] = simulation / frames * 1000;
     state.counters["draw_ms"] = drawing / frames * 1000;
+    // Every thread's time, the rasteriser's included: steadier than the wall clock on a busy machine.
+    state.counters["cpu_ms"] = cpu / frames * 1000;
     state.counters["tanks_in_view"] = static_cast<double>(inView) / frames;
     state.counters["min_in_view"] = static_cast<double>(minInView);
     state.counters["triangles"] = static_cast<double>(stats.triangles);
     state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["terrain_triangles"] = static_cast<double>(stats.terrainTriangles);
     state.SetLabel(session->Window().RendererName());
     // ARMORFALL_FRAME_BENCH_SHOT=FILE.png keeps the last frame, to see what was measured.
     if (const char* shot = std::getenv("ARMORFALL_FRAME_BENCH_SHOT"))
