@@ -185,7 +185,7 @@ WorldToClip Renderer::CameraProjection() const {
     };
 }
 
-void Renderer::DrawCanvases(Engine& engine, int width, int height) {
+void Renderer::CollectCanvases(Engine& engine, int width, int height) {
     std::vector<UiRoot*> roots;
     for (UiRoot* r : engine.FindAll<UiRoot>())
         if (r->IsEnabled()) roots.push_back(r);
@@ -201,22 +201,25 @@ void Renderer::DrawCanvases(Engine& engine, int width, int height) {
         for (const auto& command : commands) ui.Add(command);
         stats.uiCommands += static_cast<int>(commands.size());
     }
-    ui.Flush(width, height);
-    stats.drawCalls += ui.Batches();
 }
 
 void Renderer::FrameStart(Engine& engine) { window.PumpEvents(engine); }
 
 void Renderer::FrameEnd(Engine& engine) {
     int width = std::max(window.Width(), 1), height = std::max(window.Height(), 1);
+    if (width != targetWidth || height != targetHeight) Present();  // before its framebuffer changes
     if (!EnsureTarget(width, height)) return;
     stats = {};
+    // First what needs no pixels (the rasteriser may still be busy with the last frame)...
     FrameView view = BuildView(engine, width, height);
     lastView = view;
     meshes.Collect(engine, view);
     particles.Simulate(engine, view);
-    meshes.DrawShadows(view);
+    CollectCanvases(engine, width, height);
+    if (settings.presentLate) Present();
 
+    // ...then the draws.
+    meshes.DrawShadows(view);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glViewport(0, 0, width, height);
     glClearColor(view.fogColor.r, view.fogColor.g, view.fogColor.b, 1);
@@ -225,17 +228,15 @@ void Renderer::FrameEnd(Engine& engine) {
     meshes.Draw(view);
     DrawSky(view);
     particles.Draw(view);
-    DrawCanvases(engine, width, height);
-
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ui.Flush(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    window.Swap();
     drewFrame = true;
+    unpresented = true;
+    if (settings.presentLate) glFlush();  // rasterise while the next frame is simulated
+    else Present();
 
     const MeshPassStats& m = meshes.Stats();
-    stats.drawCalls += m.drawCalls + (particles.ParticleCount() > 0 ? 1 : 0);
+    stats.drawCalls += m.drawCalls + (particles.ParticleCount() > 0 ? 1 : 0) + ui.Batches();
     stats.meshInstances = m.instances;
     stats.culledInstances = m.culled;
     stats.triangles = m.triangles;
@@ -245,12 +246,25 @@ void Renderer::FrameEnd(Engine& engine) {
     stats.particles = particles.ParticleCount();
 }
 
+void Renderer::Present() {
+    if (!unpresented) return;
+    unpresented = false;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    window.Swap();
+}
+
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) const {
     width = height = 0;
     if (!drewFrame) return {};
     width = targetWidth;
     height = targetHeight;
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    // The frame may still be rasterising (presentLate). A read of a framebuffer that is no longer
+    // bound does not always wait for it (Mesa's llvmpipe returns what is there so far), so wait.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

@@ -5,6 +5,11 @@
 //
 // The frame is drawn into a framebuffer of our own and copied to the window, so Screenshot()
 // can read the last finished frame at any time, whatever the window system did with its buffer.
+//
+// With `presentLate`, a frame is handed to the rasteriser as soon as its draws are issued and is
+// copied to the window when the next frame has been prepared (its meshes collected, particles
+// moved, widget lists built): a software rasteriser then fills its pixels while the game
+// simulates the next frame, instead of the two waiting for each other. Present() shows it at once.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -34,6 +39,7 @@ struct RendererSettings {
     std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
     int maxParticles = 20000;
     TerrainDetail terrainDetail;  // how fine the ground is drawn, in pixels on screen
+    bool presentLate = false;     // see above
 };
 
 struct RenderStats {
@@ -56,6 +62,9 @@ public:
 
     void FrameStart(Engine& engine) override;
     void FrameEnd(Engine& engine) override;
+    // Copies the last drawn frame to the window now if it has not been yet (a loading screen
+    // that must show before a long step).
+    void Present();
 
     // Writes the last drawn frame as a PNG. False, with the reason, when nothing was drawn yet
     // or the file cannot be written.
@@ -81,7 +90,7 @@ private:
     bool EnsureTarget(int width, int height);
     FrameView BuildView(Engine& engine, int width, int height) const;
     void DrawSky(const FrameView& view);
-    void DrawCanvases(Engine& engine, int width, int height);
+    void CollectCanvases(Engine& engine, int width, int height);
 
     Window& window;
     RendererSettings settings;
@@ -96,6 +105,7 @@ private:
     int targetWidth = 0;
     int targetHeight = 0;
     bool drewFrame = false;
+    bool unpresented = false;  // the last drawn frame has not reached the window yet
     FrameView lastView;
     RenderStats stats;
 };
