@@ -77,6 +77,7 @@ bool PlaySession::Init(std::string* error) {
     rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
                  : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
                                                         : af::ShadowMode::Auto;
+    rs.presentLate = true;  // the frame is rasterised while the next one is simulated
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
