@@ -7,6 +7,7 @@
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/PlayerControls.h"
 #include "game/app/window/PointerRouter.h"
@@ -112,6 +113,9 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
+    af::Object* meter = engine.CreateObject("FrameRateMeter");
+    engine.KeepAcrossLoads(meter);
+    meter->AddComponent<FrameRateMeter>();
     RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
     return true;
