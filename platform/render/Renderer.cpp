@@ -246,6 +246,8 @@ void Renderer::FrameEnd(Engine& engine) {
     stats.particles = particles.ParticleCount();
 }
 
+void Renderer::Finish() const { glFinish(); }
+
 void Renderer::Present() {
     if (!unpresented) return;
     unpresented = false;
@@ -264,7 +266,7 @@ std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) const {
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     // The frame may still be rasterising (presentLate). A read of a framebuffer that is no longer
     // bound does not always wait for it (Mesa's llvmpipe returns what is there so far), so wait.
-    glFinish();
+    Finish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());

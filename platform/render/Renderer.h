@@ -65,6 +65,8 @@ public:
     // Copies the last drawn frame to the window now if it has not been yet (a loading screen
     // that must show before a long step).
     void Present();
+    // Waits until everything drawn so far is in its pixels.
+    void Finish() const;
 
     // Writes the last drawn frame as a PNG. False, with the reason, when nothing was drawn yet
     // or the file cannot be written.
