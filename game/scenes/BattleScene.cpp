@@ -26,7 +26,7 @@
 #include "game/scenes/MapData.h"
 #include "game/scenes/TankTemplates.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/SynthClips.h"
+#include "platform/audio/ClipCache.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -237,11 +237,6 @@ void BuildNavigation(af::Engine& engine, const af::MapData& map, const BattleSce
     engine.CreateObject("Navigation")->AddComponent<NavMeshHolder>()->Own(std::move(mesh));
 }
 
-const af::SynthClips& Clips() {
-    static const af::SynthClips clips = af::SynthClips::Make();
-    return clips;
-}
-
 af::AudioSource* Jingle(af::Engine& engine, af::Object* parent, const char* name, af::AudioClipPtr clip) {
     auto* source = engine.CreateObject(name, parent)->AddComponent<af::AudioSource>();
     source->clip = std::move(clip);
@@ -267,6 +262,11 @@ void BuildBoundary(af::Engine& engine, const af::MapData& map) {
         af::Object* wall = Part(engine, boundary, "Edge", s.at);
         wall->AddComponent<af::BoxCollider>()->size = s.size;
     }
+}
+
+std::shared_ptr<const af::SynthClips> BattleSounds(const std::filesystem::path& dataDir) {
+    static const std::shared_ptr<const af::SynthClips> sounds = af::LoadSynthClips(dataDir / SoundCacheFolder);
+    return sounds;
 }
 
 void BuildMapGeometry(af::Engine& engine, const af::MapData& map) {
@@ -308,8 +308,9 @@ GameManager* BuildBattleScene(af::Engine& engine, const af::MapData& map, const 
             const std::string name = TankTemplates::TankTemplate(tank.tankName);
             if (engine.HasTemplate(name)) hub->spawnManager->tanks.push_back(name);
         }
-    hub->winSnd = Jingle(engine, hubObject, "WinSound", Clips().winJingle);
-    hub->loseSnd = Jingle(engine, hubObject, "LoseSound", Clips().loseJingle);
+    const auto sounds = BattleSounds(options.dataDir);
+    hub->winSnd = Jingle(engine, hubObject, "WinSound", sounds->winJingle);
+    hub->loseSnd = Jingle(engine, hubObject, "LoseSound", sounds->loseJingle);
 
     auto* weather = engine.CreateObject("Weather")->AddComponent<SetWeatherOnLevel>();
     weather->rain = rain;
@@ -323,7 +324,7 @@ std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::fil
     TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
     RegisterBattleTemplates(engine);
     // Every gun fires the synthesised shot.
-    TankGun::fireSounds = [](const std::string&) { return Clips().gunShot; };
+    TankGun::fireSounds = [dataDir](const std::string&) { return BattleSounds(dataDir)->gunShot; };
 
     std::vector<std::string> keys;
     const std::filesystem::path folder = assetsDir / "maps";
