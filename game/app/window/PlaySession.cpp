@@ -47,6 +47,8 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
+// Loading steps closer together than this share one drawn frame.
+constexpr std::chrono::milliseconds LoadingRedraw{100};
 
 const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
     static std::string title;
@@ -107,7 +109,7 @@ bool PlaySession::Init(std::string* error) {
         audio = af::SdlAudio::Open(runtime->Audio());
         if (audio && audio->IsOpen()) runtime->Audio().SetOutput(audio.get());
     }
-    clips = std::make_shared<const af::SynthClips>(af::SynthClips::Make());
+    clips = BattleSounds(engine.app.persistentDataPath);
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
@@ -195,9 +197,22 @@ std::string PlaySession::ChooseMap(BattleChoice& choice) {
     return choice.map;
 }
 
+// The map's navigation mesh has a file in the data folder's cache (the scene checks it is the
+// map's current one when it reads it).
+bool PlaySession::NavigationCached(const std::string& map) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime->Engine().app.persistentDataPath / NavCacheFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // <map>-<16 hex digits of the map's key>.afnav
+        if (name.size() == map.size() + 23 && name.rfind(map + "-", 0) == 0 && entry.path().extension() == ".afnav")
+            return true;
+    }
+    return false;
+}
+
 // The scene builder reads the navigation mesh from the data folder's cache and builds it when
-// the cache is missing or stale; doing that here first puts the slow part under its own step
-// of the loading screen. The scene then finds the cache filled.
+// the cache is missing or stale; when it is missing, doing that here first puts the slow part
+// under its own step of the loading screen. The scene then finds the cache filled.
 void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     try {
         af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
@@ -225,28 +240,37 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     loadingSteps.clear();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
-        auto step = [&](const char* text, float share) {
+        // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
+        // second of the last frame drawn is only recorded, unless slow work follows it.
+        Clock::time_point lastDrawn{};
+        auto step = [&](const char* text, float share, bool slowWorkFollows) {
             loadingSteps.push_back(text);
-            loading.Show(text, share, renderer.get());
+            const bool draw = slowWorkFollows || Clock::now() - lastDrawn >= LoadingRedraw;
+            loading.Show(text, share, draw ? renderer.get() : nullptr);
+            if (draw) lastDrawn = Clock::now();
         };
-        step("Loading map", 0.05f);
-        step("Building navigation", 0.25f);
-        std::string note;
-        WarmNavigation(map, &note);
+        step("Loading map", 0.05f, true);
+        const bool cached = NavigationCached(map);
+        step("Building navigation", 0.25f, !cached);
+        std::string note = "cached";
+        if (!cached) WarmNavigation(map, &note);
         af::Log::Info("play: navigation of '" + map + "' " + note);
-        step("Placing tanks", 0.7f);
+        step("Placing tanks", 0.7f, false);
         if (runtime->StartBattle(choice).empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        // Both are drawn under the loading screen.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
-        step("Ready", 1.0f);
+        lastDrawn = Clock::now();
+        step("Ready", 1.0f, false);
     }
     mapKey = map;
     firstFrame = true;
+    firstBattleFrame = true;
     return GameManager::instance != nullptr;
 }
 
@@ -269,6 +293,13 @@ void PlaySession::Frame() {
     const Clock::time_point drawn = Clock::now();
     cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
     cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+    if (firstBattleFrame) {
+        // Shown at once, not with the next frame: the start-up benchmark waits for this line.
+        firstBattleFrame = false;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the battle's first frame is on screen");
+    }
 }
 
 int PlaySession::Run() {
