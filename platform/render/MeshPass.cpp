@@ -85,16 +85,7 @@ MeshPass::~MeshPass() {
 
 bool MeshPass::Init(bool esContext, std::string* error) {
     es = esContext;
-    for (int shadows = 0; shadows < 2; ++shadows)
-        for (int track = 0; track < 2; ++track) {
-            GlProgram& p = programs[shadows][track];
-            const std::string defines = "#define SHADOWS " + std::to_string(shadows) + "\n#define TRACK " + std::to_string(track) + "\n";
-            if (!p.Build(es, shaders::MeshVertex, shaders::MeshFragment, error, defines)) return false;
-            p.Use();
-            glUniform1i(p.Uniform("uTrackTexture"), TrackUnit);
-            glUniform1i(p.Uniform("uShadowMap"), ShadowUnit);
-        }
-    if (!depthProgram.Build(es, shaders::ShadowVertex, shaders::ShadowFragment, error)) return false;
+    if (!BuildPrograms(false, error)) return false;
     glGenBuffers(1, &instanceBuffer);
 
     const int size = 32;
@@ -110,12 +101,29 @@ bool MeshPass::Init(bool esContext, std::string* error) {
     return true;
 }
 
+// The shadowed variants and the depth pass are built when shadows are first turned on: a
+// software rasteriser never uses them, and every program costs the start its compile.
+bool MeshPass::BuildPrograms(bool shadows, std::string* error) {
+    if (programs[shadows][0].Id() && programs[shadows][1].Id()) return true;
+    for (int track = 0; track < 2; ++track) {
+        GlProgram& p = programs[shadows][track];
+        const std::string defines =
+            std::string("#define SHADOWS ") + (shadows ? "1" : "0") + "\n#define TRACK " + std::to_string(track) + "\n";
+        if (!p.Build(es, shaders::MeshVertex, shaders::MeshFragment, error, defines)) return false;
+        p.Use();
+        glUniform1i(p.Uniform("uTrackTexture"), TrackUnit);
+        glUniform1i(p.Uniform("uShadowMap"), ShadowUnit);
+    }
+    return !shadows || depthProgram.Build(es, shaders::ShadowVertex, shaders::ShadowFragment, error);
+}
+
 bool MeshPass::SetShadowMapSize(int size, std::string* error) {
     if (shadowFramebuffer) glDeleteFramebuffers(1, &shadowFramebuffer);
     if (shadowTexture) glDeleteTextures(1, &shadowTexture);
     shadowFramebuffer = shadowTexture = 0;
     shadowSize = 0;
     if (size <= 0) return true;
+    if (!BuildPrograms(true, error)) return false;
     size = std::clamp(size, 256, 8192);
     glGenTextures(1, &shadowTexture);
     glBindTexture(GL_TEXTURE_2D, shadowTexture);

@@ -90,6 +90,7 @@ private:
         size_t casterOffset = 0;
     };
 
+    bool BuildPrograms(bool shadows, std::string* error);
     GpuMesh* Upload(const MeshVisual& visual);
     GpuMesh* UploadTerrain(const std::shared_ptr<const TerrainMesh>& terrain);
     std::unique_ptr<GpuMesh> CreateGpuMesh(const std::vector<MeshVertex>& vertices, const Vec3& lo, const Vec3& hi);
