@@ -177,12 +177,13 @@ private:
         }
     }
 
-    // A strip from the edge a-b straight down, both faces, lit and coloured as the triangle above.
+    // A strip from the edge a-b straight down, lit and coloured as the triangle above. It is seen
+    // from either side, so it is drawn without back-face culling.
     void Skirt(const Vec3& a, const Vec3& b, float depth, const CellTriangle& above) {
         const Vec3 down{0, depth, 0};
         const Vec3 a1 = a - down, b1 = b - down;
         Grow(a1), Grow(b1);
-        for (const Vec3& p : {a, b, b1, a, b1, a1, a, b1, b, a, a1, b1}) mesh.vertices.push_back({p, above.normal, above.color});
+        for (const Vec3& p : {a, b, b1, a, b1, a1}) mesh.vertices.push_back({p, above.normal, above.color});
     }
 
     void Grow(const Vec3& p) {
@@ -226,8 +227,9 @@ std::shared_ptr<TerrainMesh> BuildTerrainMesh(const HeightfieldDesc& desc, int c
     const HeightGrid grid = SampleHeightGrid(desc);
     mesh->chunkCells = cells;
     mesh->columns = mesh->rows = (grid.cells + cells - 1) / cells;
-    // Level 0 alone is as big as the full mesh; the coarser ones and the skirts add about half.
-    mesh->vertices.reserve(static_cast<size_t>(grid.cells) * static_cast<size_t>(grid.cells) * 9);
+    // Level 0 alone is as big as the full mesh; the coarser ones and the skirts add a little
+    // over half as much again.
+    mesh->vertices.reserve(static_cast<size_t>(grid.cells) * static_cast<size_t>(grid.cells) * 10);
     ChunkBuilder builder(desc, grid, *mesh);
     for (int row = 0; row < mesh->rows; ++row)
         for (int column = 0; column < mesh->columns; ++column) {

@@ -9,8 +9,9 @@
 // Two neighbours at different levels meet along edges that are not the same polyline, which
 // would leave slivers of sky showing through. Every chunk therefore also carries, per level and
 // per inner edge, a skirt: a vertical strip hanging from its edge deep enough to reach below any
-// other level's edge there, shaded like the triangle above it, drawn only while the neighbour
-// is at another level. Window-free; MeshVisual builds it when the renderer first asks for it.
+// other level's edge there, shaded like the triangle above it, drawn (without back-face culling:
+// it is seen from both sides) only while the neighbour is at another level. Window-free;
+// MeshVisual builds it when the renderer first asks for it.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -29,7 +30,8 @@ struct TerrainRange {
 
 struct TerrainLevel {
     TerrainRange body;
-    std::array<TerrainRange, 4> skirts;  // by TerrainEdge; empty along the heightfield's own border
+    std::array<TerrainRange, 4> skirts;  // by TerrainEdge; empty along the heightfield's own border. One
+                                         // face: draw them without back-face culling
     float cellSize = 0;  // the longer side of its cells, in the heightfield's units
     // The largest height difference from the full grid at any of its grid points; never less than
     // the finer levels' (so a coarser level is never chosen where a finer one would not be).

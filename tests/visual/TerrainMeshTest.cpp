@@ -164,20 +164,32 @@ TEST(TerrainMesh, SkirtsCloseTheSeamBetweenAnyTwoLevels) {
     EXPECT_GT(checked, 1000);
 }
 
-TEST(TerrainMesh, SkirtsFaceBothWaysAndShadeLikeTheGroundAbove) {
+TEST(TerrainMesh, SkirtsHangStraightDownAndShadeLikeTheGroundAbove) {
     af::HeightfieldDesc d = Hills(16);
     auto terrain = af::BuildTerrainMesh(d, 8);
     const af::TerrainChunk& c = terrain->chunks[0];
     const af::TerrainRange& skirt = c.levels[1].skirts[static_cast<size_t>(TerrainEdge::MaxX)];
-    ASSERT_EQ(skirt.count, 4u * 12u);  // 4 segments at level 1, two triangles each way
-    int up = 0, down = 0;
-    for (std::uint32_t i = skirt.first; i < skirt.first + skirt.count; i += 3) {
-        const Vec3 &a = terrain->vertices[i].position, &b = terrain->vertices[i + 1].position, &p = terrain->vertices[i + 2].position;
-        const float facing = af::Cross(b - a, p - a).x;  // a vertical strip in the plane x = const
-        (facing > 0 ? up : down) += 1;
+    ASSERT_EQ(skirt.count, 4u * 6u);  // 4 segments at level 1, two triangles each
+    const float edge = -60 + 120.0f / 16 * 8;
+    for (std::uint32_t i = skirt.first; i < skirt.first + skirt.count; ++i) {
+        EXPECT_FLOAT_EQ(terrain->vertices[i].position.x, edge) << "in the plane of the chunk's edge";
         EXPECT_GT(terrain->vertices[i].normal.y, 0.0f) << "lit as the ground, not as a wall";
     }
-    EXPECT_EQ(up, down);
+    // Each segment wears the colour and normal of the level's triangle that has its top edge.
+    const af::TerrainRange& body = c.levels[1].body;
+    for (std::uint32_t i = skirt.first; i < skirt.first + skirt.count; i += 6) {
+        const Vec3 &a = terrain->vertices[i].position, &b = terrain->vertices[i + 1].position;
+        int owners = 0;
+        for (std::uint32_t t = body.first; t < body.first + body.count; t += 3) {
+            int shared = 0;
+            for (std::uint32_t k = 0; k < 3; ++k) shared += terrain->vertices[t + k].position == a || terrain->vertices[t + k].position == b;
+            if (shared < 2) continue;
+            ++owners;
+            EXPECT_EQ(terrain->vertices[t].color, terrain->vertices[i].color);
+            EXPECT_EQ(terrain->vertices[t].normal, terrain->vertices[i].normal);
+        }
+        EXPECT_EQ(owners, 1);
+    }
 }
 
 TEST(TerrainMesh, ALevelIsChosenByHowBigItsCellsAndErrorLookOnScreen) {
