@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -45,6 +46,14 @@ float Stretch(const glm::mat4& model) {
 }
 
 glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
+
+// Attributes 3..11 come from the instance buffer, one per instance (BindInstances points them).
+void EnableInstanceAttributes() {
+    for (GLuint a = 3; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+}
 
 // Link plates with a dark gap between them and a guide horn down the middle: enough to read as
 // a track when it scrolls.
@@ -173,10 +182,50 @@ std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGpuMesh(const std::vector<Mes
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-    for (GLuint a = 3; a <= 11; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
+    EnableInstanceAttributes();
+    glBindVertexArray(0);
+    return mesh;
+}
+
+// The ground's vertices packed to 24 bytes (normals in 16 bits, colours in 8 per channel):
+// a third of a million of them, so half the memory to fill and fault in at the start. Its
+// colours are 0..1 by construction; the lighting differs from the float copy by less than a
+// level of 8-bit colour.
+std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGroundMesh(const std::vector<MeshVertex>& vertices) {
+    struct Packed {
+        float position[3];
+        std::int16_t normal[4];
+        std::uint8_t color[4];
+    };
+    static_assert(sizeof(Packed) == 24);
+    auto unit = [](float v, float scale) { return std::lround(std::clamp(v, -1.0f, 1.0f) * scale); };
+    std::vector<Packed> packed(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const MeshVertex& v = vertices[i];
+        Packed& p = packed[i];
+        p.position[0] = v.position.x, p.position[1] = v.position.y, p.position[2] = v.position.z;
+        p.normal[0] = static_cast<std::int16_t>(unit(v.normal.x, 32767));
+        p.normal[1] = static_cast<std::int16_t>(unit(v.normal.y, 32767));
+        p.normal[2] = static_cast<std::int16_t>(unit(v.normal.z, 32767));
+        p.normal[3] = 0;
+        const float rgba[4] = {v.color.r, v.color.g, v.color.b, v.color.a};
+        for (int c = 0; c < 4; ++c) p.color[c] = static_cast<std::uint8_t>(unit(std::max(rgba[c], 0.0f), 255));
     }
+    auto mesh = std::make_unique<GpuMesh>();
+    mesh->vertexCount = static_cast<GLsizei>(packed.size());
+    glGenVertexArrays(1, &mesh->vao);
+    glBindVertexArray(mesh->vao);
+    glGenBuffers(1, &mesh->vertices);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Packed)), packed.data(), GL_STATIC_DRAW);
+    auto stride = static_cast<GLsizei>(sizeof(Packed));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Packed, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_SHORT, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Packed, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Packed, color)));
+    EnableInstanceAttributes();
     glBindVertexArray(0);
     return mesh;
 }
@@ -210,7 +259,7 @@ MeshPass::GpuMesh* MeshPass::UploadTerrain(const std::shared_ptr<const TerrainMe
     auto& entry = terrains[terrain.get()];
     if (!entry.gpu || entry.data.expired()) {
         if (entry.gpu) DestroyGpuMesh(*entry.gpu);
-        entry.gpu = CreateGpuMesh(terrain->vertices, {}, {});
+        entry.gpu = CreateGroundMesh(terrain->vertices);
         entry.data = terrain;
     }
     return entry.gpu.get();
@@ -263,7 +312,8 @@ MeshPass::Instance MeshPass::MakeInstance(const MeshVisual& visual, const glm::m
 void MeshPass::Ranges::Add(const TerrainRange& range) {
     if (range.count == 0) return;
     const auto at = static_cast<GLint>(range.first);
-    // Body and skirts of a chunk lie one after the other: one range where they touch.
+    // Neighbouring chunks' bodies, or a chunk's skirts, often lie one after the other: one range
+    // where they touch.
     if (!first.empty() && first.back() + count.back() == at) {
         count.back() += static_cast<GLsizei>(range.count);
         return;
@@ -298,14 +348,15 @@ void MeshPass::CollectTerrain(const MeshVisual& visual, const TerrainMesh& terra
         const bool casts = shadows && SphereInside(light, centre, radius);
         if (!visible && !casts) continue;
         const TerrainLevel& level = chunk.levels[static_cast<size_t>(chunkLevels[i])];
-        for (Ranges* ranges : {visible ? &draw.visible : nullptr, casts ? &draw.casters : nullptr}) {
-            if (!ranges) continue;
-            ranges->Add(level.body);
+        for (auto [bodies, skirts] : {std::pair{visible ? &draw.visible : nullptr, &draw.visibleSkirts},
+                                      std::pair{casts ? &draw.casters : nullptr, &draw.casterSkirts}}) {
+            if (!bodies) continue;
+            bodies->Add(level.body);
             for (int e = 0; e < 4; ++e) {
                 const TerrainChunk* next = terrain.Neighbour(chunk, static_cast<TerrainEdge>(e));
                 if (!next) continue;
                 const auto n = static_cast<size_t>(next->row) * static_cast<size_t>(terrain.columns) + static_cast<size_t>(next->column);
-                if (chunkLevels[n] != chunkLevels[i]) ranges->Add(level.skirts[static_cast<size_t>(e)]);
+                if (chunkLevels[n] != chunkLevels[i]) skirts->Add(level.skirts[static_cast<size_t>(e)]);
             }
         }
         if (visible) ++stats.terrainChunks;
@@ -335,8 +386,7 @@ void MeshPass::Collect(Engine& engine, const FrameView& view) {
             if (terrainDraws.size() <= usedTerrains) terrainDraws.emplace_back();
             TerrainDraw& draw = terrainDraws[usedTerrains];
             draw.mesh = mesh;
-            draw.visible.Clear();
-            draw.casters.Clear();
+            for (Ranges* r : {&draw.visible, &draw.visibleSkirts, &draw.casters, &draw.casterSkirts}) r->Clear();
             CollectTerrain(*visual, *terrain, model, view, camera, light, draw);
             if (draw.visible.first.empty() && draw.casters.first.empty()) continue;
             terrainInstances.push_back(MakeInstance(*visual, model));
@@ -443,6 +493,7 @@ void MeshPass::DrawShadows(const FrameView& view) {
         glBindVertexArray(t.mesh->vao);
         BindInstances(t.instance);
         DrawRanges(t.casters);
+        DrawRanges(t.casterSkirts);
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
@@ -502,8 +553,14 @@ void MeshPass::Draw(const FrameView& view) {
         glBindVertexArray(t.mesh->vao);
         BindInstances(t.instance);
         DrawRanges(t.visible);
+        if (!t.visibleSkirts.first.empty()) {
+            glDisable(GL_CULL_FACE);
+            DrawRanges(t.visibleSkirts);
+            glEnable(GL_CULL_FACE);
+        }
         ++stats.instances;
-        for (GLsizei count : t.visible.count) stats.terrainTriangles += count / 3;
+        for (const Ranges* r : {&t.visible, &t.visibleSkirts})
+            for (GLsizei count : r->count) stats.terrainTriangles += count / 3;
     }
     stats.triangles += stats.terrainTriangles;
     glBindVertexArray(0);

@@ -78,8 +78,8 @@ private:
     struct TerrainDraw {
         GpuMesh* mesh = nullptr;
         size_t instance = 0;  // in the instance buffer
-        Ranges visible;
-        Ranges casters;
+        Ranges visible, visibleSkirts;  // the skirts go without back-face culling
+        Ranges casters, casterSkirts;
     };
     struct Group {
         GpuMesh* mesh = nullptr;
@@ -94,6 +94,7 @@ private:
     GpuMesh* Upload(const MeshVisual& visual);
     GpuMesh* UploadTerrain(const std::shared_ptr<const TerrainMesh>& terrain);
     std::unique_ptr<GpuMesh> CreateGpuMesh(const std::vector<MeshVertex>& vertices, const Vec3& lo, const Vec3& hi);
+    std::unique_ptr<GpuMesh> CreateGroundMesh(const std::vector<MeshVertex>& vertices);
     Instance MakeInstance(const MeshVisual& visual, const glm::mat4& model) const;
     void CollectTerrain(const MeshVisual& visual, const TerrainMesh& terrain, const glm::mat4& model,
                         const FrameView& view, const Frustum& camera, const Frustum& light, TerrainDraw& draw);
