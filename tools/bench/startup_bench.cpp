@@ -2,8 +2,8 @@
 // the battle's first frame on screen, which the game announces with a log line. Warm: a first,
 // untimed run fills the data folder's caches (navigation meshes, sound clips) and the system's
 // file cache, as a second start of the game finds them. Beside it, the render demo's start to its
-// first frame (a window, a GL context, a small scene). Counters give when each of the game's
-// start-up lines arrived, to see where the time goes. The binaries are the ones next to this
+// first frame (a window, a GL context, a small scene). Counters: the median and fastest start, and
+// when (on average) each of the game's start-up lines arrived, to see where the time goes. The binaries are the ones next to this
 // one; skips when they or a GL context are missing.
 #ifdef ARMORFALL_HAS_PLAY
 #include <benchmark/benchmark.h>
@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -123,7 +124,7 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args, cons
         return;
     }
     std::vector<double> phaseSums(phases.size(), 0);
-    double total = 0;
+    std::vector<double> times;
     for (auto _ : state) {
         Launch run = Start(args, marker);
         if (!run.markerMs) {
@@ -131,11 +132,14 @@ void Measure(benchmark::State& state, const std::vector<std::string>& args, cons
             return;
         }
         state.SetIterationTime(*run.markerMs / 1000);
-        total += *run.markerMs;
+        times.push_back(*run.markerMs);
         for (size_t i = 0; i < phases.size(); ++i) phaseSums[i] += When(run, phases[i].second).value_or(0);
     }
     const auto runs = static_cast<double>(state.iterations());
-    state.counters["first_frame_ms"] = total / runs;
+    // A busy machine stretches some starts a lot: the median and the fastest say more than the mean.
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["min_ms"] = times.front();
     for (size_t i = 0; i < phases.size(); ++i) state.counters[phases[i].first] = phaseSums[i] / runs;
 }
 
