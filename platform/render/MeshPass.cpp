@@ -47,14 +47,6 @@ float Stretch(const glm::mat4& model) {
 
 glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
 
-// Attributes 3..11 come from the instance buffer, one per instance (BindInstances points them).
-void EnableInstanceAttributes() {
-    for (GLuint a = 3; a <= 11; ++a) {
-        glEnableVertexAttribArray(a);
-        glVertexAttribDivisor(a, 1);
-    }
-}
-
 // Link plates with a dark gap between them and a guide horn down the middle: enough to read as
 // a track when it scrolls.
 std::vector<unsigned char> TrackPattern(int size) {
@@ -160,6 +152,37 @@ bool MeshPass::SetShadowMapSize(int size, std::string* error) {
     return true;
 }
 
+namespace {
+
+// The position, normal and colour attributes (0..2) of one vertex layout, and the instance's.
+struct VertexLayout {
+    GLsizei stride;
+    GLenum normalType, colorType;  // GL_FLOAT, or normalised integers
+    size_t position, normal, color;  // byte offsets
+};
+
+void MakeVertexArray(GLuint& vao, GLuint& buffer, const void* data, size_t bytes, const VertexLayout& l) {
+    glGenVertexArrays(1, &vao);
+    glBindVertexArray(vao);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, l.stride, reinterpret_cast<void*>(l.position));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, l.normalType, l.normalType != GL_FLOAT, l.stride, reinterpret_cast<void*>(l.normal));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, l.colorType, l.colorType != GL_FLOAT, l.stride, reinterpret_cast<void*>(l.color));
+    // Attributes 3..11 come from the instance buffer, one per instance (BindInstances points them).
+    for (GLuint a = 3; a <= 11; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+} // namespace
+
 std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGpuMesh(const std::vector<MeshVertex>& vertices, const Vec3& low,
                                                          const Vec3& high) {
     auto mesh = std::make_unique<GpuMesh>();
@@ -167,23 +190,10 @@ std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGpuMesh(const std::vector<Mes
     glm::vec3 lo = G(low), hi = G(high);
     mesh->centre = (lo + hi) * 0.5f;
     mesh->radius = glm::length(hi - lo) * 0.5f;
-
-    glGenVertexArrays(1, &mesh->vao);
-    glBindVertexArray(mesh->vao);
-    glGenBuffers(1, &mesh->vertices);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(MeshVertex)), vertices.data(),
-                 GL_STATIC_DRAW);
     static_assert(sizeof(MeshVertex) == 10 * sizeof(float));
-    auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(MeshVertex, color)));
-    EnableInstanceAttributes();
-    glBindVertexArray(0);
+    MakeVertexArray(mesh->vao, mesh->vertices, vertices.data(), vertices.size() * sizeof(MeshVertex),
+                    {sizeof(MeshVertex), GL_FLOAT, GL_FLOAT, offsetof(MeshVertex, position), offsetof(MeshVertex, normal),
+                     offsetof(MeshVertex, color)});
     return mesh;
 }
 
@@ -213,20 +223,9 @@ std::unique_ptr<MeshPass::GpuMesh> MeshPass::CreateGroundMesh(const std::vector<
     }
     auto mesh = std::make_unique<GpuMesh>();
     mesh->vertexCount = static_cast<GLsizei>(packed.size());
-    glGenVertexArrays(1, &mesh->vao);
-    glBindVertexArray(mesh->vao);
-    glGenBuffers(1, &mesh->vertices);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->vertices);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(packed.size() * sizeof(Packed)), packed.data(), GL_STATIC_DRAW);
-    auto stride = static_cast<GLsizei>(sizeof(Packed));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Packed, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_SHORT, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Packed, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(offsetof(Packed, color)));
-    EnableInstanceAttributes();
-    glBindVertexArray(0);
+    MakeVertexArray(mesh->vao, mesh->vertices, packed.data(), packed.size() * sizeof(Packed),
+                    {sizeof(Packed), GL_SHORT, GL_UNSIGNED_BYTE, offsetof(Packed, position), offsetof(Packed, normal),
+                     offsetof(Packed, color)});
     return mesh;
 }
 

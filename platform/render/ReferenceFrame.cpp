@@ -34,9 +34,6 @@ std::unique_ptr<ReferenceFrame> ReferenceFrame::Create(Window& window, int trian
 }
 
 ReferenceFrame::~ReferenceFrame() {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
     if (vertices) glDeleteBuffers(1, &vertices);
     if (vao) glDeleteVertexArrays(1, &vao);
 }
@@ -68,27 +65,14 @@ bool ReferenceFrame::Init(int triangles, std::string* error) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
     glBindVertexArray(0);
 
-    const int width = std::max(window.Width(), 1), height = std::max(window.Height(), 1);
-    glGenFramebuffers(1, &framebuffer);
-    glGenRenderbuffers(1, &colorBuffer);
-    glGenRenderbuffers(1, &depthBuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (!complete && error) *error = "the driver refused the reference frame's framebuffer";
-    return complete;
+    if (target.Resize(std::max(window.Width(), 1), std::max(window.Height(), 1))) return true;
+    if (error) *error = "the driver refused the reference frame's framebuffer";
+    return false;
 }
 
 void ReferenceFrame::Draw() {
-    const int width = std::max(window.Width(), 1), height = std::max(window.Height(), 1);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
+    glViewport(0, 0, target.Width(), target.Height());
     glClearColor(0.7f, 0.77f, 0.82f, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -97,10 +81,7 @@ void ReferenceFrame::Draw() {
     glBindVertexArray(vao);
     glDrawArrays(GL_TRIANGLES, 0, vertexCount);
     glBindVertexArray(0);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.CopyToWindow();
     window.Swap();
 }
 

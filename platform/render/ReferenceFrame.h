@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/render/FrameTarget.h"
 #include "platform/render/GlProgram.h"
 
 namespace af {
@@ -35,9 +36,7 @@ private:
     GLuint vao = 0;
     GLuint vertices = 0;
     GLsizei vertexCount = 0;
-    GLuint framebuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint depthBuffer = 0;
+    FrameTarget target;
 };
 
 } // namespace af

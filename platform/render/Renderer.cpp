@@ -41,9 +41,6 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererSetting
 }
 
 Renderer::~Renderer() {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
 }
 
@@ -75,26 +72,10 @@ void Renderer::SetShadowsEnabled(bool on) {
 }
 
 bool Renderer::EnsureTarget(int width, int height) {
-    if (framebuffer && width == targetWidth && height == targetHeight) return true;
-    if (!framebuffer) {
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colorBuffer);
-        glGenRenderbuffers(1, &depthBuffer);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    targetWidth = width;
-    targetHeight = height;
+    if (width == target.Width() && height == target.Height() && target.Framebuffer()) return true;
     drewFrame = false;
-    if (!complete) Log::Error("render: the driver refused a " + std::to_string(width) + "x" + std::to_string(height) + " frame");
-    return complete;
+    unpresented = false;
+    return target.Resize(width, height);
 }
 
 FrameView Renderer::BuildView(Engine& engine, int width, int height) const {
@@ -207,7 +188,7 @@ void Renderer::FrameStart(Engine& engine) { window.PumpEvents(engine); }
 
 void Renderer::FrameEnd(Engine& engine) {
     int width = std::max(window.Width(), 1), height = std::max(window.Height(), 1);
-    if (width != targetWidth || height != targetHeight) Present();  // before its framebuffer changes
+    if (width != target.Width() || height != target.Height()) Present();  // before its framebuffer changes
     if (!EnsureTarget(width, height)) return;
     stats = {};
     // First what needs no pixels (the rasteriser may still be busy with the last frame)...
@@ -220,7 +201,7 @@ void Renderer::FrameEnd(Engine& engine) {
 
     // ...then the draws.
     meshes.DrawShadows(view);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glViewport(0, 0, width, height);
     glClearColor(view.fogColor.r, view.fogColor.g, view.fogColor.b, 1);
     glDepthMask(GL_TRUE);
@@ -251,23 +232,20 @@ void Renderer::Finish() const { glFinish(); }
 void Renderer::Present() {
     if (!unpresented) return;
     unpresented = false;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, targetWidth, targetHeight, 0, 0, targetWidth, targetHeight, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    target.CopyToWindow();
     window.Swap();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) const {
     width = height = 0;
     if (!drewFrame) return {};
-    width = targetWidth;
-    height = targetHeight;
+    width = target.Width();
+    height = target.Height();
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
     // The frame may still be rasterising (presentLate). A read of a framebuffer that is no longer
     // bound does not always wait for it (Mesa's llvmpipe returns what is there so far), so wait.
     Finish();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/render/FrameTarget.h"
 #include "platform/render/FrameView.h"
 #include "platform/render/MeshPass.h"
 #include "platform/render/ParticlePass.h"
@@ -101,11 +102,7 @@ private:
     UiPainter ui;
     GlProgram skyProgram;
     GLuint emptyVao = 0;
-    GLuint framebuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint depthBuffer = 0;
-    int targetWidth = 0;
-    int targetHeight = 0;
+    FrameTarget target;
     bool drewFrame = false;
     bool unpresented = false;  // the last drawn frame has not reached the window yet
     FrameView lastView;
