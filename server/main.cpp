@@ -1,13 +1,15 @@
-// armorfall-relay: the multiplayer relay server (platform/netservice's RelayServer + options).
+// armorfall-relay: the multiplayer relay server (platform/netservice's RelayServer, with its
+// settings from the option table in RelayOptions.h: command line and configuration file).
 #include <atomic>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "platform/engine/App.h"
 #include "platform/engine/Log.h"
 #include "platform/netservice/RelayServer.h"
+#include "server/JournalLog.h"
+#include "server/RelayOptions.h"
 
 namespace {
 
@@ -15,81 +17,31 @@ std::atomic<bool> stopRequested{false};
 
 void OnSignal(int) { stopRequested.store(true); }
 
-void PrintHelp() {
-    std::printf(
-        "armorfall-relay: the Armorfall multiplayer relay server (UDP, ENet)\n"
-        "\n"
-        "usage: armorfall-relay [options]\n"
-        "  --port N               UDP port to listen on (default 5055; 0 picks a free one)\n"
-        "  --bind ADDRESS         address to bind (default 127.0.0.1; 0.0.0.0 for all)\n"
-        "  --max-rooms N          rooms this server holds at most (default 1000)\n"
-        "  --max-players N        upper bound of a room's maximum player count (default 64)\n"
-        "  --max-peers N          connections at most (default 4000, ENet caps at 4095)\n"
-        "  --max-message-bytes N  largest client datagram accepted (default 8192)\n"
-        "  --max-properties N     keys per room or player property table (default 64)\n"
-        "  --max-buffered N       buffered calls kept per room (default 2048)\n"
-        "  --flood-rate N         messages per second a client may send (default 600)\n"
-        "  --flood-burst N        messages a client may send at once (default 1200)\n"
-        "  --stream-batch-ms N    state streams of a room gathered this long per packet (default 10; 0 off)\n"
-        "  --status-seconds N     seconds between status lines in the log (default 60)\n"
-        "  --help                 this text\n"
-        "\n"
-        "Stops cleanly on SIGTERM or SIGINT. Logs go to stderr; the first line names the port.\n");
-}
-
-bool ParseInt(const char* text, int& out, int lo, int hi) {
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (!end || *end != '\0' || value < lo || value > hi) return false;
-    out = static_cast<int>(value);
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
-    af::net::RelayServerSettings settings;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            PrintHelp();
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "armorfall-relay: unknown option or missing value: %s (see --help)\n", arg.c_str());
-            return 2;
-        }
-        const char* value = argv[++i];
-        int n = 0;
-        bool ok = true;
-        if (arg == "--port") { ok = ParseInt(value, n, 0, 65535); settings.port = static_cast<std::uint16_t>(n); }
-        else if (arg == "--bind") settings.bind = value;
-        else if (arg == "--max-rooms") ok = ParseInt(value, settings.relay.maxRooms, 1, 1000000);
-        else if (arg == "--max-players") ok = ParseInt(value, settings.relay.maxPlayersPerRoom, 1, 255);
-        else if (arg == "--max-peers") ok = ParseInt(value, settings.relay.maxPeers, 1, 4095);
-        else if (arg == "--max-message-bytes") ok = ParseInt(value, settings.relay.maxMessageBytes, 64, 1 << 20);
-        else if (arg == "--max-properties") ok = ParseInt(value, settings.relay.maxPropertiesPerTable, 1, 256);
-        else if (arg == "--max-buffered") ok = ParseInt(value, settings.relay.maxBufferedCallsPerRoom, 0, 1 << 20);
-        else if (arg == "--flood-rate") ok = ParseInt(value, settings.relay.floodMessagesPerSecond, 1, 1 << 24);
-        else if (arg == "--flood-burst") ok = ParseInt(value, settings.relay.floodBurst, 1, 1 << 24);
-        else if (arg == "--stream-batch-ms") ok = ParseInt(value, settings.relay.streamBatchMs, 0, 1000);
-        else if (arg == "--status-seconds") ok = ParseInt(value, settings.statusIntervalSeconds, 1, 86400);
-        else {
-            std::fprintf(stderr, "armorfall-relay: unknown option %s (see --help)\n", arg.c_str());
-            return 2;
-        }
-        if (!ok) {
-            std::fprintf(stderr, "armorfall-relay: bad value '%s' for %s\n", value, arg.c_str());
-            return 2;
-        }
+    relay::CommandLine line;
+    std::string error;
+    bool usage = false;
+    if (!relay::ParseCommandLine(argc, argv, line, error, usage)) {
+        std::fprintf(stderr, "armorfall-relay: %s\n", error.c_str());
+        return usage ? 2 : 78;  // 78: a configuration fault, as sysexits.h and systemd name it
     }
+    switch (line.action) {
+    case relay::CommandLine::Action::Help: std::fputs(relay::HelpText().c_str(), stdout); return 0;
+    case relay::CommandLine::Action::Version: std::printf("armorfall-relay %s\n", af::App::Version); return 0;
+    case relay::CommandLine::Action::PrintConfig: std::fputs(relay::ConfigText(line.settings).c_str(), stdout); return 0;
+    case relay::CommandLine::Action::CheckConfig: std::printf("%s: ok\n", line.configFile.c_str()); return 0;
+    case relay::CommandLine::Action::Serve: break;
+    }
+    const af::net::RelayServerSettings& settings = line.settings;
 
+    relay::UseJournalWhenThere();
     std::signal(SIGTERM, OnSignal);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGPIPE, SIG_IGN);
 
     af::net::RelayServer server(settings);
-    std::string error;
     if (!server.Start(error)) {
         af::Log::Error("relay: " + error);
         return 1;

@@ -1,5 +1,6 @@
 #include "VexAdsManager.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -9,17 +10,19 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 
-namespace {
-VexAdsManager* instance = nullptr;
+VexAdsManager* VexAdsManager::Instance(const af::Engine& engine) { return instance(engine); }
+
+bool VexAdsManager::IsAvailableRewarded(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableRewardedAds();
 }
 
-VexAdsManager* VexAdsManager::Instance() { return instance; }
+bool VexAdsManager::IsAvailableInterstitial(const af::Engine& engine) {
+    const VexAdsManager* ads = instance(engine);
+    return ads && ads->IsAvailableInterstitialAds();
+}
 
-bool VexAdsManager::IsAvailableRewarded() { return instance && instance->IsAvailableRewardedAds(); }
-
-bool VexAdsManager::IsAvailableInterstitial() { return instance && instance->IsAvailableInterstitialAds(); }
-
-af::AdsService* VexAdsManager::Service() const { return af::AdsService::Of(GetEngine()); }
+af::AdsService* VexAdsManager::Service() const { return GetEngine().Service<af::AdsService>(); }
 
 bool VexAdsManager::IsAvailableRewardedAds() const {
     af::AdsService* s = Service();
@@ -32,11 +35,11 @@ bool VexAdsManager::IsAvailableInterstitialAds() const {
 }
 
 void VexAdsManager::OnCreate() {
-    if (instance && instance != this) {
+    if (VexAdsManager* first = instance(GetEngine()); first && first != this) {
         GetEngine().Destroy(&GetObject());
         return;
     }
-    instance = this;
+    instance.Set(GetEngine(), this);
     registered = true;
     GetEngine().KeepAcrossLoads(&GetObject());
     // Taps reach widgets through a canvas; our own overlay does not count.
@@ -44,9 +47,6 @@ void VexAdsManager::OnCreate() {
     for (af::UiRoot* root : GetEngine().FindAll<af::UiRoot>())
         if (!root->GetObject().IsChildOf(&GetObject())) sceneHasCanvas = true;
     if (!sceneHasCanvas) af::Log::Error("It seems that the scene doesn't have EventSystem.");
-
-    if (!getVolume) getVolume = [this] { return localVolume; };
-    if (!setVolume) setVolume = [this](float v) { localVolume = v; };
 
     adCanvasGO = GetObject().FindChild("AdCanvas");
     if (adCanvasGO) {
@@ -58,7 +58,7 @@ void VexAdsManager::OnCreate() {
 }
 
 void VexAdsManager::OnDestroyed() {
-    if (registered && instance == this) instance = nullptr;
+    if (registered) instance.Clear(GetEngine(), this);
 }
 
 void VexAdsManager::OnFirstFrame() {
@@ -169,19 +169,22 @@ void VexAdsManager::ShowInterstitial(Callback completed, Callback clicked) {
 void VexAdsManager::MuteAndFreeze() {
     // Remember what was in force, so closing an advertisement over a frozen result screen
     // does not set the battle running again.
+    af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>();
     if (!frozen) {
-        volumeBefore = getVolume();
+        volumeBefore = audio ? audio->Volume() : 1;
         timeScaleBefore = GetEngine().time.timeScale;
         frozen = true;
     }
-    setVolume(0);
+    if (audio) audio->SetVolume(0);
     GetEngine().time.timeScale = 0;
 }
 
 void VexAdsManager::Restore() {
     if (!frozen) return;
     frozen = false;
-    setVolume(volumeBefore);
+    // Only our own silence is undone: a level set while the advertisement showed stays.
+    if (af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>(); audio && audio->Volume() == 0)
+        audio->SetVolume(volumeBefore);
     GetEngine().time.timeScale = timeScaleBefore;
 }
 
@@ -260,7 +263,7 @@ VexAdsManager* VexAdsManager::Create(af::Engine& engine, const std::string& rewa
     af::EnsureWidgetRect(*close).SetFixed({1, 0}, {1, 0}, {-24, 24}, {72, 72});
 
     auto* manager = root->AddComponent<VexAdsManager>();
-    if (root->IsDestroyed()) return instance;
+    if (root->IsDestroyed()) return instance(engine);
     manager->rewardedAdUnitId = rewardedUnit;
     manager->interstitialAdUnitId = interstitialUnit;
     manager->bannerAdUnitId = bannerUnit;

@@ -3,11 +3,17 @@
 // shows them on request with the game muted and frozen, and tells the caller how it went. In a
 // development build every request shows a placeholder and succeeds at once. Lives for the whole
 // run (the first one stays; later copies remove themselves).
+//
+// Muting silences the engine's mixer (the AudioSystem service's global volume; a run without
+// one has nothing to silence). When the advertisement ends, the level that was in force comes
+// back; a level someone set while it showed is the newer choice and stays (a level set to
+// exactly 0 meanwhile cannot be told from the gateway's own silence and is restored too).
 #include <functional>
 #include <string>
 
 #include "platform/ads/AdsService.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Handle.h"
 #include "platform/ui/HandlerList.h"
 
@@ -39,9 +45,11 @@ public:
     af::HandlerList<> interstitialCompleted;
     af::HandlerList<> interstitialClicked;
 
-    static VexAdsManager* Instance();
-    static bool IsAvailableRewarded();
-    static bool IsAvailableInterstitial();
+    // The run's gateway (the first one made stays), kept per engine.
+    static inline const af::PerRun<VexAdsManager> instance{};
+    static VexAdsManager* Instance(const af::Engine& engine);
+    static bool IsAvailableRewarded(const af::Engine& engine);
+    static bool IsAvailableInterstitial(const af::Engine& engine);
     bool IsAvailableRewardedAds() const;
     bool IsAvailableInterstitialAds() const;
 
@@ -56,11 +64,6 @@ public:
     void ClearInterstitialEvents();
     void RequestRewardedAd();
     void RequestInterstitialAd();
-
-    // The sound the advertisement silences. The app wires it to the mixer; by default it is a
-    // plain value, so the rules work without one.
-    std::function<float()> getVolume;
-    std::function<void(float)> setVolume;
 
     // Builds the manager's object with its placeholder overlay ("AdCanvas" with
     // "FakeMessageText" and "CloseButton") and the unit ids of the settings.
@@ -85,5 +88,4 @@ private:
     bool frozen = false;
     float volumeBefore = 1;
     float timeScaleBefore = 1;
-    float localVolume = 1;
 };

@@ -7,17 +7,14 @@
 #include "game/ai/Steering.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
-#include "platform/physics/Body.h"
-#include "platform/vehicle/DriveController.h"
-#include "platform/vehicle/GunController.h"
 
 void AttackState::ToPatrolState() {
-    if (stateController->driveController) stateController->driveController->brake = 0;
+    stateController->command.brake = 0;
     stateController->ToPatrolState();
 }
 
 void AttackState::ToChaseState(TankController* other) {
-    if (stateController->driveController) stateController->driveController->brake = 0;
+    stateController->command.brake = 0;
     stateController->ToChaseState(other);
 }
 
@@ -36,7 +33,7 @@ void AttackState::UpdateState() {
         const af::Vec3 local = brain.Tank().InverseTransformPoint(point);
         const float angle = std::min(Steering::SteerAngle(brain.Tank(), point), Steering::FullLockAngle);
         const float side = local.x >= 0 ? 1.0f : -1.0f;
-        if (brain.driveController) brain.driveController->steering = angle / Steering::FullLockAngle * side;
+        brain.command.steering = angle / Steering::FullLockAngle * side;
     }
 
     if (_updateTimer < _updateTime) return;
@@ -52,6 +49,7 @@ void AttackState::UpdateState() {
         ToChaseState(target);
         return;
     }
-    if (af::Body* body = brain.TankBody()) body->SetVelocity(af::Vec3::Zero());
-    if (af::GunController* gun = brain.Gun()) gun->Fire();
+    // Stop dead and fire, in the tank's next step.
+    brain.command.halt = true;
+    brain.command.fire = true;
 }

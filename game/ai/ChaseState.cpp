@@ -16,7 +16,7 @@ void ChaseState::ToPatrolState() { stateController->ToPatrolState(); }
 
 void ChaseState::ToAttackState(TankController* other) {
     // Held by the brake while it fires.
-    if (stateController->driveController) stateController->driveController->brake = 0.8f;
+    stateController->command.brake = 0.8f;
     stateController->ToAttackState(other);
 }
 

@@ -1,18 +1,28 @@
 #include "game/ai/NavMeshHolder.h"
 
 #include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
 
 void NavMeshHolder::Own(af::NavMesh value) {
-    owned = std::make_unique<af::NavMesh>(std::move(value));
-    mesh = owned.get();
+    auto next = std::make_unique<af::NavMesh>(std::move(value));
+    Publish(next.get());
+    owned = std::move(next);
 }
 
 void NavMeshHolder::Lend(const af::NavMesh* value) {
+    Publish(value);
     owned.reset();
-    mesh = value;
 }
 
-const af::NavMesh* NavMeshHolder::Find(const af::Engine& engine) {
-    const NavMeshHolder* holder = engine.FindFirst<NavMeshHolder>();
-    return holder ? holder->Mesh() : nullptr;
+void NavMeshHolder::Publish(const af::NavMesh* value) {
+    af::Engine& engine = GetEngine();
+    af::Navigation* navigation = engine.Service<af::Navigation>();
+    if (!navigation) navigation = &engine.AddService<af::Navigation>();
+    navigation->Return(mesh);
+    mesh = value;
+    navigation->Lend(mesh);
+}
+
+void NavMeshHolder::OnDestroyed() {
+    if (af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigation->Return(mesh);
 }

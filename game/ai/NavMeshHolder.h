@@ -1,16 +1,12 @@
 #pragma once
-// Hands the map's navigation mesh to the computer tanks. The battle scene builder adds one to
-// the scene (beside the map) when it has loaded or built the mesh; every brain looks it up
-// before its first frame. The mesh either belongs to the holder or is lent to it, and must
-// outlive the scene's tanks.
+// Keeps the map's navigation mesh in the battle scene and lends it to the engine's Navigation
+// service while the scene stands, where the computer tanks find it before their first frame. The
+// battle scene builder adds one beside the map when it has loaded or built the mesh. The mesh
+// either belongs to the holder or is lent to it, and must outlive the scene's tanks.
 #include <memory>
 
 #include "platform/engine/Component.h"
 #include "platform/nav/NavMesh.h"
-
-namespace af {
-class Engine;
-}
 
 class NavMeshHolder : public af::Component {
 public:
@@ -18,10 +14,12 @@ public:
     void Lend(const af::NavMesh* mesh);
     const af::NavMesh* Mesh() const { return mesh; }
 
-    // The mesh of the first active holder in the scene, or null.
-    static const af::NavMesh* Find(const af::Engine& engine);
+protected:
+    void OnDestroyed() override;
 
 private:
+    void Publish(const af::NavMesh* value);
+
     std::unique_ptr<af::NavMesh> owned;
     const af::NavMesh* mesh = nullptr;
 };

@@ -55,11 +55,11 @@ void PatrolState::Move() {
 
 void PatrolState::SearchTarget() {
     StatePatternEnemy& brain = *stateController;
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(brain.GetEngine());
     if (!gm) return;
     const af::Vec3 origin = brain.Tank().Position();
     // Every tank is tried, so of several enemies in sight the last in the list is chased.
-    for (TankController* tank : gm->allTanks) {
+    for (TankController* tank : af::Targets(gm->allTanks)) {
         if (!tank) continue;
         af::RayHit hit;
         if (!brain.Cast(origin + af::Vec3::Up(), tank->GetObject().Position() - origin, brain.attackDistance, hit))

@@ -5,7 +5,6 @@
 
 #include "game/ai/AttackState.h"
 #include "game/ai/ChaseState.h"
-#include "game/ai/NavMeshHolder.h"
 #include "game/ai/PatrolState.h"
 #include "game/battle/Area.h"
 #include "game/battle/MissionManager.h"
@@ -14,28 +13,17 @@
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/GunController.h"
 #include "platform/vehicle/DriveController.h"
 
-StatePatternEnemy::StatePatternEnemy() = default;
+StatePatternEnemy::StatePatternEnemy() { computer = true; }
 StatePatternEnemy::~StatePatternEnemy() = default;
 
-void StatePatternEnemy::InstallHooks() {
-    if (!af::DriveController::isComputerDriven)
-        af::DriveController::isComputerDriven = [](const af::Object& tank) {
-            return tank.GetComponent<StatePatternEnemy>() != nullptr;
-        };
-    if (!TankController::addAiBrain)
-        TankController::addAiBrain = [](af::Object& tank) {
-            if (!tank.GetComponent<StatePatternEnemy>()) tank.AddComponent<StatePatternEnemy>();
-        };
-}
-
 void StatePatternEnemy::OnCreate() {
-    InstallHooks();
     chaseState = std::make_unique<ChaseState>(*this);
     patrolState = std::make_unique<PatrolState>(*this);
     attackState = std::make_unique<AttackState>(*this);
@@ -50,7 +38,7 @@ void StatePatternEnemy::OnCreate() {
 void StatePatternEnemy::OnFirstFrame() {
     if (!thisTank) thisTank = GetObject().GetComponent<TankController>();
     if (!driveController) driveController = GetObject().GetComponent<af::DriveController>();
-    navigator.SetMesh(NavMeshHolder::Find(GetEngine()));
+    if (const af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigator.SetMesh(navigation->Mesh());
     if (!navigator.Mesh()) af::Log::Warning("AI on '" + GetObject().Name() + "': the scene has no navigation mesh");
     TakeRoute();
     nmp = af::NavPath{};
@@ -58,7 +46,7 @@ void StatePatternEnemy::OnFirstFrame() {
 }
 
 void StatePatternEnemy::TakeRoute() {
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(GetEngine());
     const MissionManager* missions = gm ? gm->missionManager : nullptr;
     const PlayerData* record = gm ? gm->playerData : nullptr;
     const Area* area = nullptr;
@@ -78,8 +66,8 @@ void StatePatternEnemy::TakeRoute() {
 }
 
 bool StatePatternEnemy::MayThink() const {
-    if (!InMultiplayerBattle()) return true;
-    const NetworkSession* session = NetworkSession::Of(GetEngine());
+    if (!InMultiplayerBattle(GetEngine())) return true;
+    const NetworkSession* session = GetEngine().Service<NetworkSession>();
     return session && session->IsMasterClient();
 }
 
@@ -130,7 +118,7 @@ bool StatePatternEnemy::ComputePath(const af::Vec3& destination) {
 
 bool StatePatternEnemy::Cast(const af::Vec3& origin, const af::Vec3& direction, float maxDistance,
                              af::RayHit& hit) const {
-    af::PhysicsWorld* world = af::PhysicsWorld::Of(GetEngine());
+    af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
     if (!world || direction.SquaredLength() <= 0) return false;
     const af::Vec3 dir = direction.Normalized();
     const af::Object& self = GetObject();

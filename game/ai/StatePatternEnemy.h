@@ -1,10 +1,11 @@
 #pragma once
 // The brain of every computer-driven tank, enemy or ally: ticks its current state (patrol, chase
 // or attack) about every 0.15 s, at most once per frame, and plans paths on the map's navigation
-// mesh with a navigator on the child "Navigator". It drives only through the kit's inputs, by
-// stopping the tank's body and by the gun's fire. Added by the spawners before the kit's
-// initialisation, which its presence turns to computer driving. In multiplayer only the master
-// client thinks.
+// mesh with a navigator on the child "Navigator". It is the tank's driver: the states write its
+// held TankCommand (throttle, brake, steering, the turret and the gun, a dead stop, a shot),
+// which the drive takes every physics step. Added by the spawners before the kit's
+// initialisation, which finds it and turns the tank to computer driving. In multiplayer only the
+// master client thinks.
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/engine/Math.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavTypes.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af {
 class Body;
@@ -29,7 +31,7 @@ class PatrolState;
 class AttackState;
 class TankController;
 
-class StatePatternEnemy : public af::Component {
+class StatePatternEnemy : public af::Component, public af::HeldCommand {
 public:
     StatePatternEnemy();
     ~StatePatternEnemy() override;
@@ -54,11 +56,6 @@ public:
     void ToPatrolState();
     void ToChaseState(TankController* chaseTarget);
     void ToAttackState(TankController* attackTarget);
-
-    // Sets the kit's "is this tank computer-driven?" to the presence of a brain, and the combat
-    // rules' way of giving a networked bot one. Done by the first brain; call it earlier when a
-    // tank may be initialised before any brain exists.
-    static void InstallHooks();
 
     // What the states work with.
     af::Object& Tank() const { return GetObject(); }

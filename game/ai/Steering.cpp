@@ -7,9 +7,8 @@
 #include "game/ai/StatePatternEnemy.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
-#include "platform/physics/Body.h"
 #include "platform/physics/PhysicsTypes.h"
-#include "platform/vehicle/DriveController.h"
+#include "platform/vehicle/GunLaying.h"
 #include "platform/vehicle/GunController.h"
 
 namespace Steering {
@@ -50,15 +49,15 @@ void BodyRotate(StatePatternEnemy& brain, const af::Vec3& point) {
     float planarX = 0;
     const float angle = std::min(PlanarAngle(brain.Tank().InverseTransformPoint(point), planarX), FullLockAngle);
     const float amount = angle / FullLockAngle;
-    if (brain.driveController) brain.driveController->steering = planarX > 0 ? amount : -amount;
+    brain.command.steering = planarX > 0 ? amount : -amount;
 }
 
 void MoveOrTurn(StatePatternEnemy& brain, const af::Vec3& point) {
     if (SteerAngle(brain.Tank(), point) > MoveAngle) {
-        // Gas stays as it was; the tank turns nearly on the spot.
-        if (af::Body* body = brain.TankBody()) body->SetVelocity(af::Vec3::Zero());
-    } else if (brain.driveController) {
-        brain.driveController->gas = 1;
+        // Throttle stays as it was; stopped dead, the tank turns nearly on the spot.
+        brain.command.halt = true;
+    } else {
+        brain.command.throttle = 1;
     }
 }
 
@@ -90,23 +89,21 @@ constexpr float FullElevationInputAt = 2.0f;
 } // namespace
 
 void GunRotate(StatePatternEnemy& brain, const TankController* target) {
-    af::GunController* gun = brain.Gun();
+    const af::GunController* gun = brain.Gun();
     if (!target || !gun) return;
-    const af::Object& axis = gun->MainGun() ? *gun->MainGun() : gun->GetObject();
-    const af::Vec3 local = axis.InverseTransformPoint(target->GetObject().Position());
-    const float length = local.Length();
-    gun->turretInput = length > 1e-6f ? local.x / length : 0.0f;
-
-    // The gun is laid on the target's hull too: on ground that is not flat a barrel left at its
-    // rest angle passes over or under the target, the line of fire never meets it, and the tank
-    // would chase for ever without a shot.
     const af::Object& targetRoot = target->GetObject();
-    const af::Vec3 aim = axis.InverseTransformPoint(targetRoot.Position() + targetRoot.Up() * HullAimHeight);
-    const float horizontal = std::sqrt(aim.x * aim.x + aim.z * aim.z);
-    if (horizontal > 1e-3f) {
-        const float errorDegrees = std::atan2(aim.y, horizontal) * af::RadToDeg;
-        gun->elevationInput = af::Clamp(errorDegrees / FullElevationInputAt, -1.0f, 1.0f);
-    }
+    const af::GunLay onRoot = af::LayGun(*gun, targetRoot.Position());
+    if (!onRoot.valid) return;
+    const float length = onRoot.inGunFrame.Length();
+    brain.command.turret = length > 1e-6f ? onRoot.inGunFrame.x / length : 0.0f;
+
+    // The gun is laid on the target's hull too, along the barrel's straight line (the sight test
+    // of CanHit is that line): on ground that is not flat a barrel left at its rest angle passes
+    // over or under the target, the line of fire never meets it, and the tank would chase for
+    // ever without a shot.
+    const af::GunLay onHull = af::LayGun(*gun, targetRoot.Position() + targetRoot.Up() * HullAimHeight);
+    if (onHull.range > 1e-3f)
+        brain.command.elevation = af::Clamp(onHull.elevationError / FullElevationInputAt, -1.0f, 1.0f);
 }
 
 } // namespace Steering

@@ -3,19 +3,20 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
-#include "game/ai/NavMeshHolder.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Engine.h"
+#include "platform/nav/Navigation.h"
 #include "platform/engine/Object.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/AmmoTable.h"
 #include "platform/vehicle/DriveController.h"
-#include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/GunController.h"
+#include "platform/vehicle/GunLaying.h"
 
 namespace {
 
@@ -70,11 +71,9 @@ void Autopilot::OnFirstFrame() {
     self.Reset(tank.GetComponent<TankController>());
     drive.Reset(tank.GetComponent<af::DriveController>());
     gun.Reset(drive ? drive->Gun() : tank.GetComponent<af::GunController>());
-    // The controls the tank announced itself to when it was spawned.
-    for (af::DrivingControls* c : GetEngine().FindAll<af::DrivingControls>())
-        for (af::DriveController* d : c->Tanks())
-            if (d == drive.Get()) controls.Reset(c);
-    navigator.SetMesh(NavMeshHolder::Find(GetEngine()));
+    // It takes the wheel from the player's controls.
+    if (drive) drive->SetDriver(this);
+    if (const af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigator.SetMesh(navigation->Mesh());
     watchFrom = tank.Position();
     replanTimer = 0;
 }
@@ -82,13 +81,20 @@ void Autopilot::OnFirstFrame() {
 void Autopilot::OnDisable() { ReleaseControls(); }
 
 void Autopilot::ReleaseControls() {
-    if (af::DrivingControls* c = controls.Get()) c->ReleaseAll();
+    hull = {};
+    fireNext = false;
+}
+
+af::TankCommand Autopilot::NextCommand(af::DriveController&) {
+    af::TankCommand command = hull;
+    command.fire = std::exchange(fireNext, false);
+    if (target && IsActiveAndEnabled()) Aim(command, GetEngine().time.fixedDeltaTime);
+    return command;
 }
 
 void Autopilot::OnFrame() {
-    af::DrivingControls* c = controls.Get();
     TankController* own = self.Get();
-    if (!c || !own || own->IsDestroy() || !drive || !drive->AcceptsPlayerInput()) {
+    if (!own || own->IsDestroy() || !drive || !drive->AcceptsPlayerInput()) {
         activity = "idle";
         return;
     }
@@ -108,7 +114,7 @@ void Autopilot::OnFrame() {
     if (!target) {
         activity = "idle";
         ReleaseControls();
-        c->SetHeld(af::ControlButton::Brake, true);
+        hull.brake = 1;
         return;
     }
     const af::Object* outlet = gun && gun->BarrelOutlet() ? gun->BarrelOutlet() : nullptr;
@@ -116,19 +122,25 @@ void Autopilot::OnFrame() {
     const bool lineOfFire = LineOfFire(outlet ? outlet->Position() : eye);
     const float distance = af::Distance(GetObject().Position(), target->GetObject().Position());
     Drive(dt, lineOfFire, distance);
-    Aim(dt);
     MaybeFire(lineOfFire);
 }
 
 void Autopilot::ChooseTarget() {
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(GetEngine());
     const TankController* own = self.Get();
     if (!gm || !own) return;
     const af::Vec3 here = GetObject().Position();
     TankController* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
-    for (TankController* t : gm->allTanks) {
+    const double now = GetEngine().time.time;
+    std::erase_if(avoided, [now](const auto& a) { return !a.first || now >= a.second; });
+    // An avoided target is taken only when no other is left.
+    bool others = false;
+    for (TankController* t : af::Targets(gm->allTanks))
+        if (t && t != own && t->team != own->team && !t->IsDestroy() && !Avoided(t)) others = true;
+    for (TankController* t : af::Targets(gm->allTanks)) {
         if (!t || t == own || t->team == own->team || t->IsDestroy()) continue;
+        if (others && Avoided(t)) continue;
         const float d = af::Distance(here, t->GetObject().Position());
         if (d < best) {
             best = d;
@@ -156,15 +168,14 @@ void Autopilot::Replan() {
 }
 
 void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
-    af::DrivingControls& c = *controls.Get();
     const af::Object& tank = GetObject();
 
     if (unstickLeft > 0) {
         unstickLeft -= dt;
         activity = "unstick";
-        c.SetHeld(af::ControlButton::Brake, false);
-        c.SetAxis(af::ControlAxis::Gas, -1);
-        c.SetAxis(af::ControlAxis::Steering, unstickSteer);
+        hull.brake = 0;
+        hull.throttle = unstickThrottle;
+        hull.steering = unstickSteer;
         if (unstickLeft <= 0) replanTimer = 0;
         return;
     }
@@ -174,15 +185,22 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
     const bool closingIn = closeInLeft > 0 && distance > settings.tooClose;
     if (lineOfFire && distance <= settings.fightDistance && !closingIn) {
         activity = "fight";
-        watchTime = 0;
-        watchFrom = tank.Position();
-        c.SetAxis(af::ControlAxis::Steering, 0);
-        if (distance < settings.tooClose) {
-            c.SetHeld(af::ControlButton::Brake, false);
-            c.SetAxis(af::ControlAxis::Gas, -0.6f);
+        hull.steering = 0;
+        // Too close, or where the gun cannot be raised or lowered far enough (a target in a
+        // dip right in front): back off, watching that the backing gets somewhere.
+        if (distance < settings.tooClose || !GunReaches()) {
+            hull.brake = 0;
+            hull.throttle = -0.6f;
+            if (CheckStuck(dt, true)) {
+                // Blocked behind: out forward on a turn instead.
+                unstickLeft = settings.unstickSeconds;
+                unstickThrottle = 1;
+                unstickSteer = (++unstickTries % 2 == 1) ? 1.0f : -1.0f;
+            }
         } else {
-            c.SetAxis(af::ControlAxis::Gas, 0);
-            c.SetHeld(af::ControlButton::Brake, true);
+            CheckStuck(dt, false);
+            hull.throttle = 0;
+            hull.brake = 1;
         }
         return;
     }
@@ -199,9 +217,9 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
     const float bearing = Bearing(tank, point);
     const float steer = af::Clamp(bearing / FullSteerAngle, -1, 1);
     const float gas = std::fabs(bearing) > TurnOnSpotAngle ? 0.0f : 1.0f - std::fabs(bearing) / 90.0f;
-    c.SetHeld(af::ControlButton::Brake, false);
-    c.SetAxis(af::ControlAxis::Steering, steer);
-    c.SetAxis(af::ControlAxis::Gas, gas);
+    hull.brake = 0;
+    hull.steering = steer;
+    hull.throttle = gas;
 
     if (CheckStuck(dt, true)) {
         unstickLeft = settings.unstickSeconds;
@@ -209,7 +227,40 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
         // time and it is stuck again, the other way.
         const float towards = bearing >= 0 ? 1.0f : -1.0f;
         unstickSteer = (++unstickTries % 2 == 1) ? towards : -towards;
+        unstickThrottle = -1;
+        NoteStuckOnTheWay(distance);
     }
+}
+
+void Autopilot::NoteStuckOnTheWay(float distance) {
+    // The mesh can show a way that the hull does not fit through: stuck again and again
+    // without getting nearer, the tank leaves this target to the others for a while.
+    if (target.Get() != stuckTarget.Get() || distance < stuckDistanceAtFirst - settings.giveUpProgress) {
+        stuckTarget.Reset(target.Get());
+        stuckDistanceAtFirst = distance;
+        stuckEvents = 0;
+    }
+    if (++stuckEvents < settings.stuckEventsBeforeGivingUp) return;
+    avoided.push_back({af::Handle<TankController>(target.Get()), GetEngine().time.time + settings.avoidSeconds});
+    stuckTarget.Reset();
+    stuckEvents = 0;
+    target.Reset();
+    replanTimer = 0;
+}
+
+bool Autopilot::Avoided(const TankController* tank) const {
+    const double now = GetEngine().time.time;
+    for (const auto& [handle, until] : avoided)
+        if (handle.Get() == tank && now < until) return true;
+    return false;
+}
+
+bool Autopilot::GunReaches() const {
+    const af::GunController* g = gun.Get();
+    if (!g || !target) return false;
+    const af::GunLay lay = af::LayGun(*g, AimPoint(), MuzzleVelocity(), Gravity);
+    constexpr float Margin = 0.5f;  // deg: a lay at the very limit never quite settles
+    return lay.valid && lay.elevation >= g->minElevation + Margin && lay.elevation <= g->maxElevation - Margin;
 }
 
 bool Autopilot::CheckStuck(float dt, bool wantsToMove) {
@@ -240,34 +291,18 @@ float Autopilot::MuzzleVelocity() const {
     return row && row->velocity > 0 ? static_cast<float>(row->velocity) : 160.0f;
 }
 
-void Autopilot::Aim(float dt) {
-    af::DrivingControls& c = *controls.Get();
-    af::GunController* g = gun.Get();
-    if (!g || !g->Turret() || !g->MainGun()) return;
-    const af::Vec3 aim = AimPoint();
-
-    // Turret: the bearing of the aim point from the turret's pivot in the hull's frame. The
-    // input reaches the gun at the next frame, so it asks for half the error per frame.
-    const af::Vec3 local = GetObject().InverseTransformPoint(aim) - g->Turret()->localPosition;
-    const float wantedYaw = std::atan2(local.x, local.z) * af::RadToDeg;
-    const float yawError = af::WrapAngle(wantedYaw - g->TurretYaw());
-    const float turnPerFrame = std::max(g->rotationSpeed, 1.0f) * dt;
-    c.SetAxis(af::ControlAxis::Turret, af::Clamp(0.5f * yawError / turnPerFrame, -1, 1));
-
-    // Gun: the elevation to the aim point seen from the turret, raised by the shell's drop.
-    const af::Vec3 d = g->Turret()->InverseTransformDirection(aim - g->MainGun()->Position());
-    const float range = std::sqrt(d.x * d.x + d.z * d.z);
-    const float v = MuzzleVelocity();
-    const float flight = range / v;
-    const float drop = 0.5f * Gravity * flight * flight;
-    const float wantedElevation = std::atan2(d.y + drop, range) * af::RadToDeg;
-    const float elevationError = wantedElevation - g->Elevation();
-    const float raisePerFrame = std::max(g->elevationSpeed, 0.1f) * dt;
-    c.SetAxis(af::ControlAxis::Elevation, af::Clamp(0.5f * elevationError / raisePerFrame, -1, 1));
+void Autopilot::Aim(af::TankCommand& command, float dt) const {
+    const af::GunController* g = gun.Get();
+    if (!g) return;
+    // Laid for the shell's drop, from where turret and gun point in this step.
+    const af::GunLay lay = af::LayGun(*g, AimPoint(), MuzzleVelocity(), Gravity);
+    if (!lay.valid) return;
+    command.turret = af::LayingInput(lay.bearingError, g->rotationSpeed, dt);
+    command.elevation = af::LayingInput(lay.elevationError, g->elevationSpeed, dt);
 }
 
 bool Autopilot::LineOfFire(const af::Vec3& from) const {
-    af::PhysicsWorld* world = af::PhysicsWorld::Of(GetEngine());
+    af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
     if (!world || !target) return false;
     const af::Vec3 to = AimPoint();
     std::optional<af::RayHit> hit = CastPast(*world, GetObject(), from, to - from, af::Distance(from, to) + 5);
@@ -296,7 +331,7 @@ void Autopilot::MaybeFire(bool lineOfFire) {
     const af::Vec3 impact = start + dir * (v * t) - af::Vec3::Up() * (0.5f * Gravity * t * t);
     if (af::Distance(impact, aim) > settings.aimTolerance) return;
     CountMisses();
-    controls->PressFire();
+    fireNext = true;
     firePressed = true;
 }
 
@@ -312,6 +347,7 @@ void Autopilot::CountMisses() {
         } else {
             // Already close: what stops the shells is near; backing out on a turn changes the angle.
             unstickLeft = 2 * settings.unstickSeconds;
+            unstickThrottle = -1;
             unstickSteer = (++unstickTries % 2 == 1) ? 1.0f : -1.0f;
         }
     }
@@ -320,7 +356,7 @@ void Autopilot::CountMisses() {
 }
 
 void Autopilot::ManageShellsAndRepairs() {
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(GetEngine());
     TankController* own = self.Get();
     af::GunController* g = gun.Get();
     if (!gm || !gm->playerData || !own) return;

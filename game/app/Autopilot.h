@@ -5,17 +5,22 @@
 // on it, switches to the special shell while the player has some, repairs when low, and backs
 // out when it is stuck.
 //
-// It is a player, not a bot: it only holds the on-screen driving buttons and axes of the scene's
-// DrivingControls and presses the HUD's fire, ammunition and repair actions, so the tank keeps
-// the player's statistics and every rule that asks "is this the player?" still says yes. Added
-// by the sim to GameManager::instance->playerController's object once the spawner has made it.
+// It is a player, not a bot: it drives the player's tank through the same TankCommand the
+// player's controls fill (it takes the tank over from them as its driver) and presses the HUD's
+// ammunition and repair buttons, so the tank keeps the player's statistics and every rule that
+// asks "is this the player?" still says yes. Where to go and when to fire are decided once per
+// frame; the turret and the gun are laid in every physics step, from where they point in that
+// step. Added by the sim (and `play --autopilot`) to the player's tank once the spawner has made it.
+#include <utility>
+#include <vector>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
 #include "platform/nav/NavAgent.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af {
-class DrivingControls;
 class DriveController;
 class GunController;
 class Object;
@@ -23,7 +28,7 @@ class Object;
 
 class TankController;
 
-class Autopilot : public af::Component {
+class Autopilot : public af::Component, public af::TankDriver {
 public:
     struct Settings {
         float replanInterval = 0.5f;   // s between path queries and target choices
@@ -40,6 +45,9 @@ public:
         float closeInSeconds = 8;      // ...send it this long towards the target, firing on the way,
                                        // or, nearer than tooClose, back it out on a turn
         bool useSpecialShells = true;
+        int stuckEventsBeforeGivingUp = 3;  // stuck this often on the way to one target...
+        float giveUpProgress = 5;           // ...without getting this much nearer (m)...
+        float avoidSeconds = 30;            // ...and it leaves that target alone this long
     };
     Settings settings;
 
@@ -47,6 +55,9 @@ public:
     // What it is doing now, for progress lines and tests: "seek", "fight", "close in",
     // "unstick", "idle".
     const char* Activity() const { return activity; }
+
+    // TankDriver: the hull's part as decided this frame, the gun laid on the target now.
+    af::TankCommand NextCommand(af::DriveController& tank) override;
 
 protected:
     void OnFirstFrame() override;
@@ -57,19 +68,22 @@ private:
     void ChooseTarget();
     void Replan();
     void Drive(float dt, bool lineOfFire, float distance);
-    void Aim(float dt);
+    void Aim(af::TankCommand& command, float dt) const;
     void MaybeFire(bool lineOfFire);
     void CountMisses();
     void ManageShellsAndRepairs();
     bool CheckStuck(float dt, bool wantsToMove);
     bool LineOfFire(const af::Vec3& from) const;
+    // The gun can be laid on the target within its elevation limits.
+    bool GunReaches() const;
+    void NoteStuckOnTheWay(float distance);
+    bool Avoided(const TankController* tank) const;
     af::Vec3 AimPoint() const;
     float MuzzleVelocity() const;
     void ReleaseControls();
 
     af::Handle<TankController> self;
     af::Handle<TankController> target;
-    af::Handle<af::DrivingControls> controls;
     af::Handle<af::DriveController> drive;
     af::Handle<af::GunController> gun;
     af::NavAgent navigator;
@@ -82,8 +96,16 @@ private:
     float watchTime = 0;
     float unstickLeft = 0;
     float unstickSteer = 1;
+    float unstickThrottle = -1;
+    // Give-up watch: the target it keeps getting stuck on the way to, and those it leaves alone.
+    af::Handle<TankController> stuckTarget;
+    float stuckDistanceAtFirst = 0;
+    int stuckEvents = 0;
+    std::vector<std::pair<af::Handle<TankController>, double>> avoided;
     int unstickTries = 0;
-    bool firePressed = false;
+    af::TankCommand hull;  // throttle, brake and steering, held until the next decision
+    bool fireNext = false;     // pull the trigger in the next step
+    bool firePressed = false;  // the last frame asked for a shot: wait a frame for it to leave
     // Miss watch: the target's armour at the last shot, the shots since it last went down.
     const TankController* shotAt = nullptr;
     float armourAtShot = 0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "game/ads/VexAdsManager.h"
+#include "game/app/ErrorNotice.h"
 #include "game/data/Catalogue.h"
 #include "game/data/GameDataContainer.h"
 #include "game/data/PlayerData.h"
@@ -13,10 +14,13 @@
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipCache.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
 #include "platform/input/InputSystem.h"
+#include "platform/nav/Navigation.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/rateus/RateUsPrompt.h"
 
@@ -27,29 +31,27 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
         af::EngineSettings{.dataFolder = o.dataFolder, .seed = o.seed, .fixedFrameTime = o.fixedFrameTime});
     if (!engine->app.EnsureDataFolder())
         throw std::runtime_error("cannot use the data folder " + engine->app.persistentDataPath.string());
-    physics = std::make_unique<af::PhysicsWorld>(*engine);
-
-    audio = std::make_unique<af::AudioSystem>();
-    engine->AddSystem(audio.get());
-    engine->SetService(audio.get());
-    input = std::make_unique<af::InputSystem>();
-    engine->AddSystem(input.get());
-    engine->SetService(input.get());
-
-    prefs = std::make_unique<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
-    af::Prefs::SetShared(prefs.get());
+    // The services of this run, in the order they may need each other; the engine takes them
+    // down in the reverse order, after every object.
+    engine->AddService<af::PhysicsWorld>();
+    engine->AddService<af::Navigation>();
+    engine->AddService<af::InputSystem>();
+    engine->AddService<af::AudioSystem>();
+    // Read from the data folder's cache when a start before this one made them (ClipCache).
+    engine->AddService<af::SoundBank>(*af::LoadSynthClips(engine->app.persistentDataPath / SoundCacheFolder));
+    prefs = &engine->AddService<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
 
     const af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
-    ads = std::make_unique<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
+    auto& ads = engine->AddService<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
     // Our own advertisements need no network key; a configured one is checked as given.
-    ads->SetSdkKey(adsSettings.sdkKey.empty() ? std::string(86, '0') : adsSettings.sdkKey);
-    engine->SetService(ads.get());
-    rateUs = std::make_unique<af::RateUsPrompt>(*engine);
-    engine->SetService(rateUs.get());
+    ads.SetSdkKey(adsSettings.sdkKey.empty() ? std::string(86, '0') : adsSettings.sdkKey);
+    engine->AddService<af::RateUsPrompt>();
 
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        // A mission on a map that does not exist would only fail when its battle starts.
+        Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -57,25 +59,20 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
 }
 
 GameRuntime::~GameRuntime() {
-    // The objects go first, while the services they reach still stand; then the services, which
-    // unhook themselves from the engine; the engine last.
+    // The objects go first, while the record they point at still stands; the engine then takes
+    // its services down.
     engine->DestroyAll();
-    rateUs.reset();
-    ads.reset();
-    engine->SetService<af::AudioSystem>(nullptr);
-    engine->SetService<af::InputSystem>(nullptr);
-    engine->RemoveSystem(audio.get());
-    engine->RemoveSystem(input.get());
-    physics.reset();
-    if (af::Prefs::Shared() == prefs.get()) af::Prefs::SetShared(nullptr);
     engine.reset();
 }
 
 void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     // The first scene's data container: loads the save over the authored record and stays.
     af::Object* holder = engine->CreateObject("GameDataContainer");
-    auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs.get());
+    auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs);
     holder->AddComponent<GameDataContainer>(save, record.get());
+
+    // What failed during a frame is shown to the player over every scene.
+    ErrorNotice::Create(*engine);
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
     engine->AddSceneLoadedListener([this, adsSettings](af::Engine& e) {
@@ -88,7 +85,11 @@ void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
 
 PlayerData& GameRuntime::Record() { return *record; }
 
-SaveDataContainer& GameRuntime::Save() { return *GameDataContainer::Instance()->SaveData; }
+SaveDataContainer& GameRuntime::Save() { return *GameDataContainer::Instance(*engine)->SaveData; }
+
+af::PhysicsWorld& GameRuntime::Physics() { return engine->RequireService<af::PhysicsWorld>(); }
+af::AudioSystem& GameRuntime::Audio() { return engine->RequireService<af::AudioSystem>(); }
+af::InputSystem& GameRuntime::Input() { return engine->RequireService<af::InputSystem>(); }
 
 std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     PlayerData& r = *record;

@@ -1,6 +1,6 @@
 #pragma once
-// One run of the game: the engine with its platform services (physics, audio mixer, input,
-// preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
+// One run of the game: the engine with its platform services (physics, navigation, input, audio
+// mixer and sound bank, preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
 // data container and save component, and the battle scenes. The headless battle, the windowed
 // game and the tests all start here, so they run the same code.
 #include <cstdint>
@@ -55,10 +55,10 @@ public:
     GameRuntime& operator=(const GameRuntime&) = delete;
 
     af::Engine& Engine() { return *engine; }
-    af::PhysicsWorld& Physics() { return *physics; }
-    af::AudioSystem& Audio() { return *audio; }
-    af::InputSystem& Input() { return *input; }
-    af::Prefs* Prefs() { return prefs.get(); }
+    af::PhysicsWorld& Physics();
+    af::AudioSystem& Audio();
+    af::InputSystem& Input();
+    af::Prefs* Prefs() { return prefs; }
     PlayerData& Record();
     SaveDataContainer& Save();
     const std::vector<std::string>& MapKeys() const { return mapKeys; }
@@ -76,12 +76,7 @@ private:
 
     RuntimeOptions options;
     std::unique_ptr<af::Engine> engine;
-    std::unique_ptr<af::PhysicsWorld> physics;
-    std::unique_ptr<af::AudioSystem> audio;
-    std::unique_ptr<af::InputSystem> input;
-    std::unique_ptr<af::Prefs> prefs;
-    std::unique_ptr<af::AdsService> ads;
-    std::unique_ptr<af::RateUsPrompt> rateUs;
+    af::Prefs* prefs = nullptr;  // the engine's service
     std::unique_ptr<PlayerData> record;
     std::vector<std::string> mapKeys;
     bool adsManagerCreated = false;

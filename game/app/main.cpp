@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     auto addFolders = [&](CLI::App* cmd) {
         cmd->add_option("--data-dir", dataDir, "Folder of the save file and preferences")
             ->capture_default_str();
-        cmd->add_option("--assets", assetDir, "Folder of the game's authored data");
+        cmd->add_option("--assets", assetDir, app::AssetOptionHelp);
     };
 
     CLI::App* profile = cli.add_subcommand("profile", "Show or clear the player's progress");

@@ -9,11 +9,11 @@ void CamSwitcher::OnCreate() {
     mainCamera = GetEngine().FindFirst<af::FollowCamera>();
 }
 
-void CamSwitcher::SwitchCam(const std::vector<TankController*>& tankList) {
-    const GameManager* hub = GameManager::instance;
+void CamSwitcher::SwitchCam(const std::vector<af::Handle<TankController>>& tankList) {
+    const GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->playerData || !mainCamera) return;
     std::vector<TankController*> living;
-    for (TankController* tank : tankList)
+    for (TankController* tank : af::Targets(tankList))
         if (tank && !tank->IsDestroy() && tank->team == hub->playerData->currentPlayerAlly)
             living.push_back(tank);
     if (living.empty()) return;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Handle.h"
 
 namespace af {
 class FollowCamera;
@@ -16,7 +17,7 @@ public:
     int _playerIndex = 0;  // the next position to show
     af::FollowCamera* mainCamera = nullptr;
 
-    void SwitchCam(const std::vector<TankController*>& tankList);
+    void SwitchCam(const std::vector<af::Handle<TankController>>& tankList);
 
 protected:
     void OnCreate() override;

@@ -12,7 +12,7 @@ void DestroyableObjectDetecter::OnCollisionEntered(const af::Collision& collisio
     af::Log::Info("DestroyableObjectDetecter: contact with " + other->Name());
     if (!other->GetComponent<DestroyableObject>()) return;
     af::Engine& engine = GetEngine();
-    const GameManager* hub = GameManager::instance;
+    const GameManager* hub = GameManager::instance(GetEngine());
     if (hub && engine.HasTemplate(hub->woodDestroyPrefab))
         engine.Instantiate(hub->woodDestroyPrefab, other->Position(), af::Quat::Identity());
     engine.Destroy(other);

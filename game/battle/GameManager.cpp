@@ -19,9 +19,9 @@
 #include "platform/rateus/RateUsPrompt.h"
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/Label.h"
+#include "platform/vehicle/AmmoTable.h"
+#include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
-
-GameManager* GameManager::instance = nullptr;
 
 namespace {
 
@@ -40,12 +40,10 @@ void SetShown(af::Object* object, bool shown) {
 
 void GameManager::OnCreate() {
     GetEngine().time.timeScale = 1;
-    instance = this;
+    instance.Set(GetEngine(), this);
 }
 
-void GameManager::OnDestroyed() {
-    if (instance == this) instance = nullptr;
-}
+void GameManager::OnDestroyed() { instance.Clear(GetEngine(), this); }
 
 void GameManager::OnFirstFrame() {
     if (!playerData) {
@@ -99,7 +97,7 @@ void GameManager::OnFirstFrame() {
     for (af::ButtonWidget* button : rateUsButton) {
         if (!button) continue;
         button->onClick.Add([engine] {
-            if (af::RateUsPrompt* prompt = af::RateUsPrompt::Of(*engine)) prompt->Show(true);
+            if (af::RateUsPrompt* prompt = engine->Service<af::RateUsPrompt>()) prompt->Show(true);
         });
     }
 
@@ -141,7 +139,7 @@ void GameManager::Win() {
 
     RequestInterstitial();
     if (ForcesRateUs(playerData->currentMission))
-        if (af::RateUsPrompt* prompt = af::RateUsPrompt::Of(GetEngine())) prompt->Show(true);
+        if (af::RateUsPrompt* prompt = GetEngine().Service<af::RateUsPrompt>()) prompt->Show(true);
     SaveProgress();
 }
 
@@ -225,9 +223,15 @@ void GameManager::ToMenu() {
 
 void GameManager::ChangeAmmo() {
     af::GunController* gun = playerController ? playerController->Gun() : nullptr;
-    if (!gun) return;
-    gun->SelectAmmo(gun->SelectedAmmo() == 0 ? 1 : 0);
-    const int selected = gun->SelectedAmmo();
+    af::DriveController* drive = playerController ? playerController->driveController : nullptr;
+    if (!gun || !drive) return;
+    // The tank loads the other shell in its next step, with the rest of its command; a second
+    // tap before then toggles the request back.
+    const int current = drive->RequestedAmmo() >= 0 ? drive->RequestedAmmo() : gun->SelectedAmmo();
+    const af::AmmoTable* ammo = gun->Ammo();
+    const int wanted = current == 0 ? 1 : 0;
+    const int selected = ammo && wanted < ammo->Count() ? wanted : current;
+    drive->RequestAmmo(selected);
     SetShown(simpleAmmoSelected, selected == 0);
     SetShown(additionalAmmoSelected, selected == 1);
 }
@@ -254,9 +258,17 @@ int GameManager::CurrentMissionIndex() const {
     return std::clamp(playerData->currentMission, 0, last);
 }
 
-void GameManager::SaveProgress() {
-    GameDataContainer* container = GameDataContainer::Instance();
-    if (container && container->SaveData) container->SaveData->Save();
+bool GameManager::SaveProgress() {
+    GameDataContainer* container = GameDataContainer::Instance(GetEngine());
+    if (!container || !container->SaveData) return false;
+    const bool saved = container->SaveData->Save();
+    // The player is told (the result popups keep the line while it holds); every later save
+    // point tries again, and a save that works takes the line away.
+    if (!saved) ShowPopupInfo("Progress not saved", af::UiColor::White(), true);
+    if (guiManager)
+        for (af::Label* line : {guiManager->notSavedWin, guiManager->notSavedLose})
+            if (line) line->GetObject().SetActive(!saved);
+    return saved;
 }
 
 std::string GameManager::FormatReward(float reward) {
@@ -290,5 +302,5 @@ void GameManager::LoadRandomMap() {
 }
 
 void GameManager::RequestInterstitial() {
-    if (VexAdsManager* ads = VexAdsManager::Instance()) ads->ShowInterstitial();
+    if (VexAdsManager* ads = VexAdsManager::Instance(GetEngine())) ads->ShowInterstitial();
 }

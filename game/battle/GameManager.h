@@ -2,12 +2,14 @@
 // The battle scene's hub: starts the battle in the mode the menu chose, has the spawner place
 // the tanks, wires the ammunition and repair buttons, counts the enemies still alive, and ends
 // the battle in a win or a loss that pays, moves the campaign on, saves and offers the next step.
-// Reached through GameManager::instance; every battle scene makes its own.
+// Reached through GameManager::instance(engine); every battle scene makes its own.
 #include <string>
 #include <vector>
 
 #include "game/data/PlayerData.h"
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Handle.h"
 #include "platform/ui/UiTypes.h"
 
 namespace af {
@@ -31,7 +33,8 @@ class PopupPanel;
 
 class GameManager : public af::Component {
 public:
-    static GameManager* instance;
+    // The hub of the running battle scene, kept per engine: GameManager::instance(engine).
+    static inline const af::PerRun<GameManager> instance{};
 
     PlayerData* playerData = nullptr;
     af::FollowCamera* mainCamera = nullptr;
@@ -47,7 +50,9 @@ public:
     std::string ingameTankInfoPlayer;
     TankController* playerController = nullptr;
     std::string woodDestroyPrefab;
-    std::vector<TankController*> allTanks;
+    // Every tank of the battle, in the order they came; a tank that goes (a networked tank that
+    // leaves with its player) leaves an empty handle behind, which readers skip.
+    std::vector<af::Handle<TankController>> allTanks;
     af::ImageView* cooldownIndicator = nullptr;
     af::Label* repaiAmountLabel = nullptr;
     af::ButtonWidget* simpleAmmoButton = nullptr;
@@ -87,8 +92,10 @@ public:
     // The index of the current mission entry, kept inside the list: a save that left the
     // counter past the end, or no missions at all, reads as the last entry (0 when empty).
     int CurrentMissionIndex() const;
-    // Saves through the long-lived container's save component; nothing when there is none.
-    void SaveProgress();
+    // Saves through the long-lived container's save component; nothing (false) when there is
+    // none. A failed save is shown to the player on the message line and on the result popups
+    // until a later save point succeeds. True when the progress is on disk.
+    bool SaveProgress();
     // A reward as the win popup shows it: the shortest decimal form, no decimals when whole.
     static std::string FormatReward(float reward);
 

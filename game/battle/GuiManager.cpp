@@ -11,8 +11,9 @@ namespace {
 // scene is the one the tap lands in.
 void Bind(af::ButtonWidget* button, std::function<void(GameManager&)> action) {
     if (!button) return;
-    button->onClick.Add([action = std::move(action)] {
-        if (GameManager::instance) action(*GameManager::instance);
+    af::Engine* engine = &button->GetEngine();
+    button->onClick.Add([engine, action = std::move(action)] {
+        if (GameManager* hub = GameManager::instance(*engine)) action(*hub);
     });
 }
 

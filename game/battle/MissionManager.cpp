@@ -11,12 +11,12 @@
 void MissionManager::Init() {
     areas = GetEngine().FindAll<Area>();
     currentArea = nullptr;
-    const PlayerData* record = GameManager::instance ? GameManager::instance->playerData : nullptr;
+    const PlayerData* record = GameManager::instance(GetEngine()) ? GameManager::instance(GetEngine())->playerData : nullptr;
     if (!record || record->missions.empty()) {
         af::Log::Error("MissionManager: no mission record, no play area chosen");
         return;
     }
-    const int index = GameManager::instance->CurrentMissionIndex();
+    const int index = GameManager::instance(GetEngine())->CurrentMissionIndex();
     currentArea = AreaFor(record->missions[static_cast<size_t>(index)].areaType);
 }
 

@@ -5,7 +5,7 @@
 
 void SetWeatherOnLevel::ChangeWeather() {
     if (!rain) return;
-    const GameManager* hub = GameManager::instance;
+    const GameManager* hub = GameManager::instance(GetEngine());
     const PlayerData* record = hub ? hub->playerData : nullptr;
     if (!record || record->missions.empty()) {
         rain->intensity = 0;

@@ -42,7 +42,7 @@ SpawnManager::TeamSizes SpawnManager::BattlefieldTeamSizes(BattleFieldType type)
 }
 
 void SpawnManager::EnableArea(Area* area) {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (hub && hub->missionManager)
         for (Area* each : hub->missionManager->areas)
             if (each) each->GetObject().SetActive(false);
@@ -70,7 +70,7 @@ std::string SpawnManager::GetRandomAllyTank() const { return RandomTank(true); }
 std::string SpawnManager::GetRandomEnemyTank() const { return RandomTank(false); }
 
 std::string SpawnManager::RandomTank(bool sameSideAsPlayer) const {
-    const GameManager* hub = GameManager::instance;
+    const GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->playerData || !hub->playerController) {
         af::Log::Error("SpawnManager: a computer tank is chosen before the player's tank exists");
         return {};
@@ -135,7 +135,7 @@ af::Object* SpawnManager::CreateTank(const std::string& tankName, const af::Vec3
 }
 
 const Tank* SpawnManager::ChoosePlayerTank() const {
-    const PlayerData& record = *GameManager::instance->playerData;
+    const PlayerData& record = *GameManager::instance(GetEngine())->playerData;
     const Tank* chosen = record.currentPlayerTank;
     if (chosen && chosen->allyType == record.currentPlayerAlly) return chosen;
     for (const Tank& tank : record.tanks)
@@ -144,7 +144,7 @@ const Tank* SpawnManager::ChoosePlayerTank() const {
 }
 
 Area* SpawnManager::ChooseArea() const {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->missionManager) return nullptr;
     MissionManager& missions = *hub->missionManager;
     if (missions.currentArea) return missions.currentArea;
@@ -154,7 +154,7 @@ Area* SpawnManager::ChooseArea() const {
 }
 
 void SpawnManager::SpawnPlayer(const af::Vec3& position, bool detecterFollows) {
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(GetEngine());
     af::Engine& engine = GetEngine();
     const Tank* choice = ChoosePlayerTank();
     if (!choice) {
@@ -185,7 +185,7 @@ void SpawnManager::SpawnPlayer(const af::Vec3& position, bool detecterFollows) {
 }
 
 void SpawnManager::SpawnComputer(const af::Vec3& position, Side side) {
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(GetEngine());
     const std::string name = side == Side::Ally ? GetRandomAllyTank() : GetRandomEnemyTank();
     if (name.empty()) {
         af::Log::Error("SpawnManager: no tank type for a computer tank of that side");
@@ -208,13 +208,13 @@ void SpawnManager::SpawnComputer(const af::Vec3& position, Side side) {
 }
 
 void SpawnManager::Finish(TankController& tank) {
-    GameManager::instance->allTanks.push_back(&tank);
+    GameManager::instance(GetEngine())->allTanks.push_back(&tank);
     tank.SetStats();
     if (tank.driveController) tank.driveController->Initialize();
 }
 
 void SpawnManager::MissionSpawn() {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->playerData || hub->playerData->missions.empty()) return;
     const Mission& mission = hub->playerData->missions[static_cast<size_t>(hub->CurrentMissionIndex())];
     Area* area = ChooseArea();
@@ -245,7 +245,7 @@ void SpawnManager::MissionSpawn() {
 }
 
 void SpawnManager::BattleFieldSpawn() {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->playerData) return;
     Area* area = ChooseArea();
     if (!area) return;

@@ -5,9 +5,7 @@
 #include "platform/engine/Object.h"
 #include "platform/physics/Collider.h"
 
-std::function<void()> Wall::tutorialDestroyWall;
-
 void Wall::OnTriggerEntered(af::Collider& other) {
     if (!other.GetObject().GetComponent<Projectile>()) return;
-    if (tutorialDestroyWall) tutorialDestroyWall();
+    if (onShellHit) onShellHit();
 }

@@ -14,13 +14,13 @@ void WinScreen::OnEnable() {
     rewardClicked = false;
     if (!doubleRewardButton) return;
     doubleRewardButton->onClick.Clear();
-    doubleRewardButton->GetObject().SetActive(VexAdsManager::IsAvailableRewarded());
+    doubleRewardButton->GetObject().SetActive(VexAdsManager::IsAvailableRewarded(GetEngine()));
     af::Handle<WinScreen> self(this);
     doubleRewardButton->onClick.Add([self] {
         WinScreen* screen = self.Get();
         if (!screen) return;
         screen->rewardClicked = true;
-        if (VexAdsManager* ads = VexAdsManager::Instance()) {
+        if (VexAdsManager* ads = VexAdsManager::Instance(screen->GetEngine())) {
             ads->ShowRewarded([self] {
                 if (WinScreen* s = self.Get()) s->DoubleReward();
             });
@@ -30,7 +30,7 @@ void WinScreen::OnEnable() {
 }
 
 void WinScreen::DoubleReward() {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!hub || !hub->playerData || hub->playerData->missions.empty()) return;
     PlayerData& record = *hub->playerData;
     const float paid = record.missions[static_cast<size_t>(hub->CurrentMissionIndex())].reward;
@@ -43,14 +43,14 @@ void WinScreen::DoubleReward() {
 af::Routine WinScreen::CountUp() {
     float t = 0;
     while (t < money_anim_time) {
-        GameManager* hub = GameManager::instance;
+        GameManager* hub = GameManager::instance(GetEngine());
         if (hub && hub->guiManager && hub->guiManager->reward)
             hub->guiManager->reward->SetText(
                 std::to_string(static_cast<int>(t / money_anim_time * static_cast<float>(reward))));
         t += GetEngine().time.unscaledDeltaTime;
         co_await af::NextFrame();
     }
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (hub && hub->guiManager && hub->guiManager->reward)
         hub->guiManager->reward->SetText(std::to_string(reward));
 }

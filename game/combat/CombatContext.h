@@ -6,14 +6,14 @@
 #include "game/data/GameDataContainer.h"
 #include "game/data/PlayerData.h"
 
-inline PlayerData* CurrentPlayerRecord() {
-    if (GameManager::instance && GameManager::instance->playerData) return GameManager::instance->playerData;
-    if (GameDataContainer* container = GameDataContainer::Instance()) return container->CurrentPlayerData();
+inline PlayerData* CurrentPlayerRecord(const af::Engine& engine) {
+    if (const GameManager* gm = GameManager::instance(engine); gm && gm->playerData) return gm->playerData;
+    if (GameDataContainer* container = GameDataContainer::Instance(engine)) return container->CurrentPlayerData();
     return nullptr;
 }
 
 // Multiplayer needs a battle controller; without one the rules always run offline.
-inline bool InMultiplayerBattle() {
-    const GameManager* gm = GameManager::instance;
+inline bool InMultiplayerBattle(const af::Engine& engine) {
+    const GameManager* gm = GameManager::instance(engine);
     return gm && gm->playerData && gm->playerData->currentGameMode == GameMode::Multiplayer;
 }

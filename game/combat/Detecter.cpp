@@ -33,7 +33,7 @@ void Detecter::TakeCollider() {
 }
 
 void Detecter::Init() {
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(GetEngine());
     if (!col || !gm || !gm->playerController) {
         af::Log::Warning("detection zone: no sphere or no player tank, radius left as authored");
         return;
@@ -48,7 +48,7 @@ void Detecter::OnFrame() {
 void Detecter::OnTriggerEntered(af::Collider& other) {
     TankController* tank = other.GetObject().GetComponentInParent<TankController>();
     if (!tank) return;
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(GetEngine());
     if (!gm || !gm->playerController || tank->team == gm->playerController->team) return;
 
     if (popupInfo) popupInfo->Show("ENEMY DETECTED", af::UiColor::Red());

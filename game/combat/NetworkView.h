@@ -32,13 +32,11 @@ public:
     virtual void RpcTo(std::string_view method, std::int32_t actor, Arguments args = {}) = 0;
 };
 
-// The room this machine is in, registered as an engine service by the multiplayer layer while
-// a room is joined.
+// The room this machine is in: a service of the engine (Engine::Service<NetworkSession>()) that
+// the multiplayer layer adds while a room is joined.
 class NetworkSession {
 public:
     virtual ~NetworkSession() = default;
-
-    static NetworkSession* Of(const af::Engine& engine);
 
     virtual bool IsMasterClient() const = 0;
     virtual NetworkView* FindView(std::int32_t viewId) const = 0;

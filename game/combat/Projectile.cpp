@@ -1,5 +1,6 @@
 #include "game/combat/Projectile.h"
 
+#include "game/battle/DestroyableObject.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/NetworkView.h"
 #include "game/combat/TankController.h"
@@ -29,7 +30,7 @@ void Projectile::SetUp() {
 
 void Projectile::TakeRow() {
     rowPending = false;
-    const af::AmmoTable* table = af::AmmoTable::Of(GetEngine());
+    const af::AmmoTable* table = GetEngine().Service<af::AmmoTable>();
     const af::AmmoRow* row = table ? table->FindByShellName(GetObject().Name()) : nullptr;
     if (!row) return;  // a shell of no known row keeps its own blast values
     explosionPrefab = row->explosionPrefab;
@@ -40,7 +41,52 @@ void Projectile::TakeRow() {
 
 void Projectile::OnFirstFrame() { SetUp(); }
 
-void Projectile::OnPhysicsStep() { SetUp(); }
+void Projectile::OnPhysicsStep() {
+    SetUp();
+    MeetPropsOnTheWay();
+}
+
+void Projectile::MeetPropsOnTheWay() {
+    // Detection zones and the like are triggers too; a ray inside one does not see it.
+    constexpr int MaxTriggersPerStep = 8;
+    constexpr float PastATrigger = 0.01f;  // metres the search moves on past a trigger it met
+    if (exploded || !rigid || !GetObject().IsActive()) return;
+    af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
+    if (!world) return;
+    const af::Vec3 velocity = rigid->Velocity();
+    const float speed = velocity.Length();
+    float left = speed * GetEngine().time.fixedDeltaTime;
+    if (!(left > 0)) return;
+    const af::Vec3 direction = velocity / speed;
+    af::Vec3 from = GetObject().Position();
+    af::QueryFilter filter;
+    filter.hitTriggers = true;
+    for (int i = 0; i < MaxTriggersPerStep && left > 0; ++i) {
+        const auto hit = world->Raycast(from, direction, left, filter);
+        // Nothing, or something solid first: the step's own contact deals with that.
+        if (!hit || !hit->collider->isTrigger) return;
+        af::Object& touched = hit->collider->GetObject();
+        if (auto* prop = touched.GetComponentInParent<DestroyableObject>())
+            if (MeetProp(*prop, touched, hit->point)) return;
+        const float past = hit->distance + PastATrigger;
+        from = from + direction * past;
+        left -= past;
+    }
+}
+
+void Projectile::OnTriggerEntered(af::Collider& other) {
+    // A slow shell, or one that ends a step inside a prop the path search did not see.
+    if (exploded) return;
+    af::Object& touched = other.GetObject();
+    if (auto* prop = touched.GetComponentInParent<DestroyableObject>()) MeetProp(*prop, touched, GetObject().Position());
+}
+
+bool Projectile::MeetProp(DestroyableObject& prop, af::Object& touched, const af::Vec3& at) {
+    if (!prop.Break(touched) || !DestroyableObject::StopsShells(prop.objectType)) return false;
+    GetObject().SetPosition(at);
+    Explosion();
+    return true;
+}
 
 void Projectile::OnFrame() {
     SetUp();
@@ -64,7 +110,7 @@ void Projectile::Explosion() {
     af::Object& self = GetObject();
     const af::Vec3 centre = self.Position();
     if (!explosionPrefab.empty()) engine.Instantiate(explosionPrefab, centre, self.Rotation());
-    if (af::PhysicsWorld* world = af::PhysicsWorld::Of(engine)) {
+    if (af::PhysicsWorld* world = engine.Service<af::PhysicsWorld>()) {
         for (af::Collider* collider : world->OverlapSphere(centre, BlastReach)) {
             af::Body* body = collider->AttachedBody();
             if (!body || collider->IsDestroyed() || collider->GetObject().IsDestroyed()) continue;
@@ -88,7 +134,7 @@ void Projectile::CheckOnEnemy(const af::Collision& col) {
 
 void Projectile::DealDamage(TankController& tank, float dmg, TankController* owner) {
     NetworkView* view = tank.networkView;
-    if (!InMultiplayerBattle() || !view) {
+    if (!InMultiplayerBattle(GetEngine()) || !view) {
         tank.TakeDamage(dmg);
         return;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/StatePatternEnemy.h"
 #include "game/battle/DestroyableObject.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/IngameTankInfo.h"
@@ -18,8 +19,6 @@
 #include "platform/vehicle/AmmoTable.h"
 #include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
-
-std::function<void(af::Object&)> TankController::addAiBrain;
 
 namespace {
 
@@ -90,7 +89,7 @@ float TankController::CurrentDamage() const {
 // ---- statistics
 
 Tank* TankController::GetTankByName(const std::string& name) const {
-    PlayerData* record = CurrentPlayerRecord();
+    PlayerData* record = CurrentPlayerRecord(GetEngine());
     if (!record) return nullptr;
     const std::string_view wanted = TrimText(name);
     for (Tank& tank : record->tanks)
@@ -113,14 +112,14 @@ float TankController::GetUpgradeValue(UpgradeData::UpgradeType upgradeType) cons
 }
 
 float TankController::GetUpgradeValue(UpgradeData::UpgradeType upgradeType, const std::string& name) const {
-    const PlayerData* record = CurrentPlayerRecord();
+    const PlayerData* record = CurrentPlayerRecord(GetEngine());
     const UpgradeData* row = record ? record->FindUpgradeData(upgradeType) : nullptr;
     if (!row) return 0;
     return row->nextValueStep * static_cast<float>(GetUpgradeLevel(upgradeType, name));
 }
 
 bool TankController::UpgradedStats(const std::string& upgradesOf, TankStats& out) const {
-    const PlayerData* record = CurrentPlayerRecord();
+    const PlayerData* record = CurrentPlayerRecord(GetEngine());
     const Tank* own = GetTankByName(tankNameKey);
     const Tank* upgraded = GetTankByName(upgradesOf);
     const std::string where = "tank '" + GetObject().Name() + "'";
@@ -170,12 +169,12 @@ void TankController::SetPlayerStats() {
     _currentReload = _baseReload;
     _detectRadius = _baseDetectRadius;
     if (driveController) driveController->maxSpeed = _baseSpeed;
-    ShowArmorOnIndicator(InMultiplayerBattle());
+    ShowArmorOnIndicator(InMultiplayerBattle(GetEngine()));
 }
 
 void TankController::SetBotStats() {
     // A bot gets the upgrades the local player bought for the tank the player drives.
-    const GameManager* gm = GameManager::instance;
+    const GameManager* gm = GameManager::instance(GetEngine());
     if (!gm || !gm->playerController) {
         af::Log::Error("bot '" + GetObject().Name() + "': no player tank to take upgrades from; statistics not set");
         return;
@@ -218,8 +217,8 @@ void TankController::CurrentArmor(float value) {
     if (value < 0) {
         _currentArmor = 0;
         if (!_isDestroy) {
-            GameManager* gm = GameManager::instance;
-            const bool multiplayer = InMultiplayerBattle();
+            GameManager* gm = GameManager::instance(GetEngine());
+            const bool multiplayer = InMultiplayerBattle(GetEngine());
             if (!multiplayer || !networkView)
                 DestroyTank();
             else
@@ -235,7 +234,7 @@ void TankController::CurrentArmor(float value) {
                     gm->Lose();
                 }
             } else if (!ai && networkView && networkView->IsMine()) {
-                if (NetworkSession* session = NetworkSession::Of(GetEngine())) session->ShowSwitchCamButton();
+                if (NetworkSession* session = GetEngine().Service<NetworkSession>()) session->ShowSwitchCamButton();
             }
         }
     } else if (value > _baseArmor) {
@@ -245,13 +244,17 @@ void TankController::CurrentArmor(float value) {
 }
 
 void TankController::DestroyTank() {
+    // Once per tank, whoever calls: in multiplayer every machine that saw the armour run out
+    // sends this to all, so it arrives more than once.
+    if (wrecked) return;
+    wrecked = true;
     _isDestroy = true;
     if (driveController) driveController->controllable = false;
     if (af::GunController* gun = Gun()) gun->controllable = false;
     af::Object& self = GetObject();
     self.SetActive(false);
     if (!destroyedModel.empty()) GetEngine().Instantiate(destroyedModel, self.Position(), self.Rotation());
-    NetworkSession* session = NetworkSession::Of(GetEngine());
+    NetworkSession* session = GetEngine().Service<NetworkSession>();
     if (session && session->IsMasterClient()) session->OnTankDestrroy(*this);
 }
 
@@ -267,7 +270,7 @@ void TankController::TakeDamage(int id, float dmg) {
 
 void TankController::SyncHealthBar(int viewId, float value) {
     if (driveController && driveController->isAi) return;
-    NetworkSession* session = NetworkSession::Of(GetEngine());
+    NetworkSession* session = GetEngine().Service<NetworkSession>();
     NetworkView* view = session ? session->FindView(viewId) : nullptr;
     TankController* tank = view ? view->GetObject().GetComponent<TankController>() : nullptr;
     // Only the bar follows the owner's damage; this machine's armour value stays.
@@ -281,7 +284,7 @@ void TankController::SetMaxValueHealth(float value) {
 }
 
 void TankController::SetBotHealthIndicator(const std::string& playerName) {
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(GetEngine());
     if (!gm) return;
     const bool left = team == Tank::AllyType::AntiNazy;
     af::Object* bar = GetEngine().Instantiate(left ? gm->ingameTankInfoLeft : gm->ingameTankInfoRight, {},
@@ -292,14 +295,14 @@ void TankController::SetBotHealthIndicator(const std::string& playerName) {
 }
 
 void TankController::SetNetworkBotParams(int bodyId) {
-    GameManager* gm = GameManager::instance;
+    GameManager* gm = GameManager::instance(GetEngine());
     if (!gm) return;
     gm->allTanks.push_back(this);
-    NetworkSession* session = NetworkSession::Of(GetEngine());
+    NetworkSession* session = GetEngine().Service<NetworkSession>();
     NetworkView* view = session ? session->FindView(bodyId) : nullptr;
     if (!view) return;
     af::Object& bot = view->GetObject();
-    if (addAiBrain) addAiBrain(bot);
+    if (!bot.GetComponent<StatePatternEnemy>()) bot.AddComponent<StatePatternEnemy>();
     if (auto* drive = bot.GetComponent<af::DriveController>()) drive->Initialize();
     if (auto* tank = bot.GetComponent<TankController>()) tank->SetStats();
     gm->EnemyAmount(gm->EnemyAmount() + 1);
@@ -315,14 +318,5 @@ void TankController::SetNetworkBotParams(int bodyId) {
 
 void TankController::OnTriggerEntered(af::Collider& other) {
     af::Object& touched = other.GetObject();
-    DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>();
-    if (!prop) return;
-    GameManager* gm = GameManager::instance;
-    if (gm && !gm->woodDestroyPrefab.empty()) {
-        const float rise = prop->objectType == DestroyableObject::ObjectType::Wood ? 2.0f : 1.0f;
-        GetEngine().Instantiate(gm->woodDestroyPrefab, touched.Position() + af::Vec3::Up() * rise);
-    }
-    const std::vector<af::Object*> pieces = prop->GetObject().Children();
-    for (af::Object* piece : pieces) GetEngine().Destroy(piece);
-    GetEngine().Destroy(&touched);
+    if (DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>()) prop->Break(touched);
 }

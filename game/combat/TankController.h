@@ -3,7 +3,6 @@
 // destruction (once) and the wreck, the bookkeeping that tells the battle about it, and the
 // receivers of the per-tank remote calls of multiplayer. Sits on the tank's root object beside
 // the kit's drive and gun controllers, which it configures and switches off when destroyed.
-#include <functional>
 #include <string>
 
 #include "game/data/Tank.h"
@@ -52,10 +51,6 @@ public:
 
     af::GunController* Gun() const;
 
-    // Gives a tank the AI brain; installed by the AI (which builds on this library), used when
-    // a bot is set up from the network.
-    static std::function<void(af::Object&)> addAiBrain;
-
     void SetStats();
     void SetPlayerStats();
     void SetBotStats();
@@ -73,6 +68,7 @@ public:
     void SetMaxValueHealth(float value);
     void SetBotHealthIndicator(const std::string& playerName);
     void SetNetworkBotParams(int bodyId);
+    // Switches the tank off and drops its wreck; only the first call acts.
     void DestroyTank();
 
 protected:
@@ -89,4 +85,5 @@ private:
     void ShowArmorOnIndicator(bool showName);
 
     bool kitWired = false;
+    bool wrecked = false;  // DestroyTank has run (apart from _isDestroy, which others may set)
 };

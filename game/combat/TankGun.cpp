@@ -7,6 +7,7 @@
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/ui/ImageView.h"
@@ -14,20 +15,17 @@
 #include "platform/vehicle/AmmoTable.h"
 #include "platform/vehicle/GunController.h"
 
-std::function<af::ImageView*()> TankGun::tutorialCooldownIndicator;
-std::function<af::AudioClipPtr(const std::string&)> TankGun::fireSounds;
-
 void TankGun::Wire(TankController& owner, af::GunController& target) {
     tank.Reset(&owner);
     gun.Reset(&target);
     af::Handle<TankController> self(&owner);
     target.reloadTime = [self] { return self ? self->CurrentReload() : 0.0f; };
-    target.playerShellStock = [](const af::AmmoRow& row) { return PlayerShellStock(row); };
+    af::Handle<TankGun> extension(this);
+    target.playerShellStock = [extension](const af::AmmoRow& row) { return extension ? extension->PlayerShellStock(row) : 0; };
     target.onShellFired = [self](af::Object& shell, const af::AmmoRow&) {
         if (auto* projectile = shell.GetComponent<Projectile>()) projectile->SetOwner(self.Get());
     };
     target.playFireSound = [](const af::AmmoRow& row, af::Object& tank) { PlayFireSound(row, tank); };
-    af::Handle<TankGun> extension(this);
     target.afterFire = [extension](const af::AmmoRow& row) {
         if (extension) extension->AfterFire(row);
     };
@@ -36,8 +34,8 @@ void TankGun::Wire(TankController& owner, af::GunController& target) {
     };
 }
 
-int TankGun::PlayerShellStock(const af::AmmoRow& row) {
-    const PlayerData* record = CurrentPlayerRecord();
+int TankGun::PlayerShellStock(const af::AmmoRow& row) const {
+    const PlayerData* record = CurrentPlayerRecord(GetEngine());
     return record ? record->ammoAmount : 0;
 }
 
@@ -46,19 +44,19 @@ void TankGun::AfterFire(const af::AmmoRow& row) {
     // A computer's gun fires from its own count; only the player's shots use up the stock the
     // player bought.
     if (!row.infinityAmmo && g && !g->IsComputerDriven()) {
-        if (PlayerData* record = CurrentPlayerRecord()) {
+        if (PlayerData* record = CurrentPlayerRecord(GetEngine())) {
             record->ammoAmount -= 1;
-            if (GameManager::instance && GameManager::instance->additionalAmmoAmountLabel)
-                GameManager::instance->additionalAmmoAmountLabel->SetText(std::to_string(record->ammoAmount));
+            if (const GameManager* hub = GameManager::instance(GetEngine()); hub && hub->additionalAmmoAmountLabel)
+                hub->additionalAmmoAmountLabel->SetText(std::to_string(record->ammoAmount));
         }
     }
     TankController* t = tank.Get();
-    if (InMultiplayerBattle() && t && t->networkView)
+    if (InMultiplayerBattle(GetEngine()) && t && t->networkView)
         t->networkView->Rpc("NetworkFire", NetworkView::RpcTarget::Others, {t->networkView->ViewId()});
 }
 
 void TankGun::PlayFireSound(const af::AmmoRow& row, af::Object& tank) {
-    af::AudioClipPtr clip = fireSounds ? fireSounds(row.fireSound) : nullptr;
+    af::AudioClipPtr clip = FireSound(tank.GetEngine(), row);
     if (!clip) return;
     // A source of its own per shot, so shots overlap, gone once the clip has played.
     af::Object* holder = tank.GetEngine().CreateObject("FireSound", &tank);
@@ -73,12 +71,17 @@ void TankGun::PlayFireSound(const af::AmmoRow& row, af::Object& tank) {
     tank.GetEngine().Destroy(holder, static_cast<float>(clip->Seconds()));
 }
 
+af::AudioClipPtr TankGun::FireSound(const af::Engine& engine, const af::AmmoRow& row) {
+    const af::SoundBank* bank = engine.Service<af::SoundBank>();
+    if (!bank) return nullptr;
+    af::AudioClipPtr clip = bank->Find(row.fireSound);
+    return clip ? clip : bank->Find(af::SoundBank::GunShot);
+}
+
 void TankGun::ShowReload(float ratio) const {
-    af::ImageView* indicator = nullptr;
-    if (GameManager::instance)
-        indicator = GameManager::instance->cooldownIndicator;
-    else if (tutorialCooldownIndicator)
-        indicator = tutorialCooldownIndicator();
+    af::ImageView* indicator = cooldownIndicator.Get();
+    if (!indicator)
+        if (const GameManager* hub = GameManager::instance(GetEngine())) indicator = hub->cooldownIndicator;
     if (indicator) indicator->SetFillAmount(ratio);
 }
 

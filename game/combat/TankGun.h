@@ -12,6 +12,7 @@
 #include "platform/engine/Handle.h"
 
 namespace af {
+class Engine;
 class GunController;
 class Object;
 class ImageView;
@@ -28,19 +29,20 @@ public:
     // Receiver of "NetworkFire": another machine fired this tank's gun.
     void NetworkFire(int viewId);
 
-    // The reload indicator of a scene without a battle controller (the tutorial sets it).
-    static std::function<af::ImageView*()> tutorialCooldownIndicator;
-
-    // The clip of an ammunition row's fire sound key; set by the scene that has the sounds.
-    // Unset, or no clip for the key: the shot is silent.
-    static std::function<af::AudioClipPtr(const std::string& soundKey)> fireSounds;
+    // Where this gun's reload shows; unset: the battle hub's indicator (a scene without a hub,
+    // the tutorial, sets its own).
+    af::Handle<af::ImageView> cooldownIndicator;
 
     // Heard within 30 to 500 units of the tank.
     static constexpr float SoundMinDistance = 30;
     static constexpr float SoundMaxDistance = 500;
 
     // What a player's gun may fire of `row` now.
-    static int PlayerShellStock(const af::AmmoRow& row);
+    int PlayerShellStock(const af::AmmoRow& row) const;
+
+    // The clip of a row's fire sound in the run's sound bank; the gun shot when the bank has no
+    // clip of the row's key, silence without a bank.
+    static af::AudioClipPtr FireSound(const af::Engine& engine, const af::AmmoRow& row);
 
 private:
     void AfterFire(const af::AmmoRow& row);

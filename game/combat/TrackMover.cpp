@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "game/combat/NetworkView.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/vehicle/DriveController.h"
 #include "platform/visual/MeshVisual.h"
-
-std::function<std::optional<int>(const af::Object&)> TrackMover::viewIdOf;
 
 void TrackMover::OnCreate() { driveController.Reset(GetObject().GetComponentInParent<af::DriveController>()); }
 
@@ -35,9 +34,8 @@ void TrackMover::MoveTrackByDir(int dir, float speed) {
 
 void TrackMover::MoveTrackByDir(int dir, float speed, int viewId) {
     af::DriveController* drive = driveController.Get();
-    if (!drive || !viewIdOf) return;
-    std::optional<int> own = viewIdOf(drive->GetObject());
-    if (own && *own == viewId) MoveTrackByDir(dir, speed);
+    const NetworkView* view = drive ? drive->GetObject().GetComponent<NetworkView>() : nullptr;
+    if (view && view->ViewId() == viewId) MoveTrackByDir(dir, speed);
 }
 
 void TrackMover::Show() {

@@ -3,8 +3,6 @@
 // one for the right); the tank's drive controller calls MoveTrackByDir while that track moves,
 // and the mesh shows the next or the previous frame of the track's loop, at a rate that grows
 // with the track's speed. The "texture" of a frame is the mesh's track-frame index.
-#include <functional>
-#include <optional>
 #include <vector>
 
 #include "platform/engine/Component.h"
@@ -17,17 +15,14 @@ class DriveController;
 
 class TrackMover : public af::Component, public af::TrackAnimator {
 public:
-    // The view id of the network identity on an object, none when it has no identity. Set by the
-    // multiplayer layer; empty means no identities at all.
-    static std::function<std::optional<int>(const af::Object&)> viewIdOf;
-
     std::vector<int> trackTexturs;  // the loop's frames in rolling order; at least one
     float moveTick = 0.2f;          // game time before which no new frame is shown
     int currentTTIdx = 0;           // the frame shown last
     af::Handle<af::DriveController> driveController;  // found on this object or its parents at creation
 
     void MoveTrackByDir(int dir, float speed) override;
-    // The remote-call form: acts only for the tank whose network identity has this view id.
+    // The remote-call form: acts only for the tank whose network identity (its NetworkView) has
+    // this view id; a tank without one never does.
     void MoveTrackByDir(int dir, float speed, int viewId);
 
     // Seconds between two frames at `speed` (km/h; below 1 counts as 1).

@@ -3,7 +3,7 @@
 // notification holder stand on them). Derived types fill in the hooks: GameSetup when the
 // instance registers, SaveState when the application pauses, resumes or quits and before the
 // instance goes away, GameDestroy last. SingletonPersistant also keeps its object across
-// scene loads.
+// scene loads. The instance is kept per run (by the engine), not per process.
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -20,11 +20,11 @@ namespace Vex::Utils {
 template <typename T>
 class Singleton : public af::Component {
 public:
-    static T* Instance() {
-        T* t = instance.Get();
+    static T* Instance(const af::Engine& engine) {
+        T* t = instance(engine);
         return t && !t->IsDestroyed() ? t : nullptr;
     }
-    static bool IsActive() { return Instance() != nullptr; }
+    static bool IsActive(const af::Engine& engine) { return Instance(engine) != nullptr; }
 
     // The full name of T, set at creation.
     const std::string& TypeName() const { return typeName; }
@@ -38,18 +38,18 @@ protected:
 
     void OnCreate() override {
         typeName = FullName();
-        if (!Instance()) {
-            instance.Reset(static_cast<T*>(this));
+        if (!Instance(GetEngine())) {
+            instance.Set(GetEngine(), static_cast<T*>(this));
             GameSetup();
-        } else if (Instance() != this) {
+        } else if (Instance(GetEngine()) != this) {
             GetEngine().Destroy(&GetObject());
         }
     }
     void OnDestroyed() override {
-        if (instance.Get() != this) return;
+        if (instance(GetEngine()) != this) return;
         SaveState();
         GameDestroy();
-        instance.Reset();
+        instance.Clear(GetEngine(), static_cast<T*>(this));
     }
     void OnPause(bool) override { SaveState(); }
     void OnQuit() override { SaveState(); }
@@ -62,7 +62,7 @@ private:
         return status == 0 && name ? std::string(name.get()) : std::string(typeid(T).name());
     }
 
-    inline static af::Handle<T> instance;
+    static inline const af::PerRun<T> instance{};
     std::string typeName;
 };
 

@@ -8,12 +8,6 @@ namespace {
 
 using namespace std::chrono;
 
-af::Prefs& Store() {
-    af::Prefs* prefs = af::Prefs::Shared();
-    if (!prefs) throw af::PrefsError("no preference store is installed");
-    return *prefs;
-}
-
 std::string Quoted(std::string_view text) {
     constexpr size_t shown = 64;
     std::string quoted = "\"";
@@ -112,37 +106,33 @@ PrefsFormatError::PrefsFormatError(std::string key, std::string text)
       text(std::move(text)) {}
 
 int PlayerPrefsEx::GetInt(std::string_view _name, int _defaultValue) {
-    af::Prefs& store = Store();
     if (!store.HasKey(_name)) SetInt(_name, _defaultValue);
     return store.GetInt(_name, _defaultValue);
 }
 
-void PlayerPrefsEx::SetInt(std::string_view _name, int _value) { Store().SetInt(_name, _value); }
+void PlayerPrefsEx::SetInt(std::string_view _name, int _value) { store.SetInt(_name, _value); }
 
 float PlayerPrefsEx::GetFloat(std::string_view _name, float _defaultValue) {
-    af::Prefs& store = Store();
     if (!store.HasKey(_name)) SetFloat(_name, _defaultValue);
     return store.GetFloat(_name, _defaultValue);
 }
 
-void PlayerPrefsEx::SetFloat(std::string_view _name, float _value) { Store().SetFloat(_name, _value); }
+void PlayerPrefsEx::SetFloat(std::string_view _name, float _value) { store.SetFloat(_name, _value); }
 
 std::string PlayerPrefsEx::GetString(std::string_view _name, std::string_view _defaultValue) {
-    af::Prefs& store = Store();
     if (!store.HasKey(_name)) SetString(_name, _defaultValue);
     return store.GetString(_name, _defaultValue);
 }
 
-void PlayerPrefsEx::SetString(std::string_view _name, std::string_view _value) { Store().SetString(_name, _value); }
+void PlayerPrefsEx::SetString(std::string_view _name, std::string_view _value) { store.SetString(_name, _value); }
 
 bool PlayerPrefsEx::GetBool(std::string_view _name, bool _defaultValue) {
-    af::Prefs& store = Store();
     if (!store.HasKey(_name)) SetBool(_name, _defaultValue);
     // Only 1 is true: a stored 2 (or any other int) reads as false.
     return store.GetInt(_name, _defaultValue ? 1 : 0) == 1;
 }
 
-void PlayerPrefsEx::SetBool(std::string_view _name, bool _value) { Store().SetInt(_name, _value ? 1 : 0); }
+void PlayerPrefsEx::SetBool(std::string_view _name, bool _value) { store.SetInt(_name, _value ? 1 : 0); }
 
 DateTime PlayerPrefsEx::GetDateTime(std::string_view _name, DateTime _defaultValue) {
     std::string text = GetString(_name, DateTimeToText(_defaultValue));

@@ -1,8 +1,8 @@
 #pragma once
 // Typed access to the stored preferences for the reward features (daily reward, spin wheel).
 // Unlike the plain store, a read of an absent key stores the default, so the key exists from
-// then on; every write is on disk when it returns. Works on af::Prefs::Shared(), which the app
-// installs at start-up; with none installed every call throws af::PrefsError.
+// then on; every write is on disk when it returns. Works on the store it is given, normally the
+// engine's preference service: PlayerPrefsEx(engine.RequireService<af::Prefs>()).GetBool(...).
 //
 // Bools are stored as the int 1 or 0. Date-times are stored as text "YYYY-MM-DDTHH:MM:SS"
 // (whole seconds, no zone), which reads back the same whatever the device's language settings.
@@ -42,23 +42,28 @@ private:
 
 class PlayerPrefsEx {
 public:
-    static int GetInt(std::string_view _name, int _defaultValue);
-    static void SetInt(std::string_view _name, int _value);
-    static float GetFloat(std::string_view _name, float _defaultValue);
-    static void SetFloat(std::string_view _name, float _value);
-    static std::string GetString(std::string_view _name, std::string_view _defaultValue);
-    static void SetString(std::string_view _name, std::string_view _value);
-    static bool GetBool(std::string_view _name, bool _defaultValue);
-    static void SetBool(std::string_view _name, bool _value);
+    explicit PlayerPrefsEx(af::Prefs& store) : store(store) {}
+
+    int GetInt(std::string_view _name, int _defaultValue);
+    void SetInt(std::string_view _name, int _value);
+    float GetFloat(std::string_view _name, float _defaultValue);
+    void SetFloat(std::string_view _name, float _value);
+    std::string GetString(std::string_view _name, std::string_view _defaultValue);
+    void SetString(std::string_view _name, std::string_view _value);
+    bool GetBool(std::string_view _name, bool _defaultValue);
+    void SetBool(std::string_view _name, bool _value);
     // Throws PrefsFormatError when the stored text is not a readable date-time, and
     // std::out_of_range for a value outside MinDateTime..MaxDateTime.
-    static DateTime GetDateTime(std::string_view _name, DateTime _defaultValue);
-    static void SetDateTime(std::string_view _name, DateTime _value);
+    DateTime GetDateTime(std::string_view _name, DateTime _defaultValue);
+    void SetDateTime(std::string_view _name, DateTime _value);
 
     // The stored text form; std::out_of_range outside MinDateTime..MaxDateTime.
     static std::string DateTimeToText(DateTime value);
     // The stored form first, then the older culture forms; nothing when none fits.
     static std::optional<DateTime> ParseDateTime(std::string_view text);
+
+private:
+    af::Prefs& store;
 };
 
 } // namespace Vex::Utils

@@ -26,7 +26,7 @@
 #include "game/scenes/MapData.h"
 #include "game/scenes/TankTemplates.h"
 #include "platform/audio/AudioSource.h"
-#include "platform/audio/ClipCache.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -65,12 +65,12 @@ public:
 };
 
 PlayerData* RunningRecord(af::Engine& engine, const BattleSceneOptions& options) {
-    if (GameDataContainer* container = GameDataContainer::Instance())
+    if (GameDataContainer* container = GameDataContainer::Instance(engine))
         if (container->CurrentPlayerData()) return container->CurrentPlayerData();
     af::Log::Warning("battle scene: no data container runs; loading the catalogue and the save file");
     af::Object* object = engine.CreateObject("GameDataContainer");
     auto* owned = object->AddComponent<OwnedRecord>(Catalogue::Load(options.assetsDir / Catalogue::FileName));
-    auto* save = object->AddComponent<SaveDataContainer>(options.dataDir, af::Prefs::Shared());
+    auto* save = object->AddComponent<SaveDataContainer>(options.dataDir, engine.Service<af::Prefs>());
     object->AddComponent<GameDataContainer>(save, &owned->record);
     return &owned->record;
 }
@@ -237,9 +237,10 @@ void BuildNavigation(af::Engine& engine, const af::MapData& map, const BattleSce
     engine.CreateObject("Navigation")->AddComponent<NavMeshHolder>()->Own(std::move(mesh));
 }
 
-af::AudioSource* Jingle(af::Engine& engine, af::Object* parent, const char* name, af::AudioClipPtr clip) {
+// A source for one of the run's sounds; silent when the run has no sound bank.
+af::AudioSource* Jingle(af::Engine& engine, af::Object* parent, const char* name, std::string_view clip) {
     auto* source = engine.CreateObject(name, parent)->AddComponent<af::AudioSource>();
-    source->clip = std::move(clip);
+    if (const af::SoundBank* bank = engine.Service<af::SoundBank>()) source->clip = bank->Find(clip);
     return source;
 }
 
@@ -262,11 +263,6 @@ void BuildBoundary(af::Engine& engine, const af::MapData& map) {
         af::Object* wall = Part(engine, boundary, "Edge", s.at);
         wall->AddComponent<af::BoxCollider>()->size = s.size;
     }
-}
-
-std::shared_ptr<const af::SynthClips> BattleSounds(const std::filesystem::path& dataDir) {
-    static const std::shared_ptr<const af::SynthClips> sounds = af::LoadSynthClips(dataDir / SoundCacheFolder);
-    return sounds;
 }
 
 void BuildMapGeometry(af::Engine& engine, const af::MapData& map) {
@@ -308,9 +304,8 @@ GameManager* BuildBattleScene(af::Engine& engine, const af::MapData& map, const 
             const std::string name = TankTemplates::TankTemplate(tank.tankName);
             if (engine.HasTemplate(name)) hub->spawnManager->tanks.push_back(name);
         }
-    const auto sounds = BattleSounds(options.dataDir);
-    hub->winSnd = Jingle(engine, hubObject, "WinSound", sounds->winJingle);
-    hub->loseSnd = Jingle(engine, hubObject, "LoseSound", sounds->loseJingle);
+    hub->winSnd = Jingle(engine, hubObject, "WinSound", af::SoundBank::WinJingle);
+    hub->loseSnd = Jingle(engine, hubObject, "LoseSound", af::SoundBank::LoseJingle);
 
     auto* weather = engine.CreateObject("Weather")->AddComponent<SetWeatherOnLevel>();
     weather->rain = rain;
@@ -319,13 +314,7 @@ GameManager* BuildBattleScene(af::Engine& engine, const af::MapData& map, const 
     return hub;
 }
 
-std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::filesystem::path& assetsDir,
-                                              const std::filesystem::path& dataDir) {
-    TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
-    RegisterBattleTemplates(engine);
-    // Every gun fires the synthesised shot.
-    TankGun::fireSounds = [dataDir](const std::string&) { return BattleSounds(dataDir)->gunShot; };
-
+std::vector<std::string> ListMapKeys(const std::filesystem::path& assetsDir) {
     std::vector<std::string> keys;
     const std::filesystem::path folder = assetsDir / "maps";
     std::error_code error;
@@ -333,6 +322,15 @@ std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::fil
         if (entry.is_regular_file() && entry.path().extension() == ".json") keys.push_back(entry.path().stem().string());
     if (error) af::Log::Error("battle scenes: cannot list " + folder.string() + ": " + error.message());
     std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::filesystem::path& assetsDir,
+                                              const std::filesystem::path& dataDir) {
+    TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
+    RegisterBattleTemplates(engine);
+
+    const std::vector<std::string> keys = ListMapKeys(assetsDir);
 
     BattleSceneOptions options{assetsDir, dataDir, true};
     for (const std::string& key : keys) {

@@ -7,14 +7,12 @@
 // the kit's follow camera and the rain, the sun, the HUD and the battle's hub with its spawner,
 // mission manager and popups. The battle itself starts at the scene's first frame.
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace af {
 class Engine;
 struct MapData;
-struct SynthClips;
 }
 
 class GameManager;
@@ -29,12 +27,11 @@ struct BattleSceneOptions {
 // onto its road wheels instead of starting with them in the ground.
 inline constexpr float SpawnLift = 1.0f;
 inline constexpr const char* NavCacheFolder = "navcache";
+// The synthesised sounds are cached here (ClipCache), beside the navigation meshes.
 inline constexpr const char* SoundCacheFolder = "soundcache";
 
-// The battle's synthesised sounds (guns, jingles; the window's engines and blasts too), read from
-// <data folder>/soundcache or made and stored there by the first caller; the same for every
-// battle of the process.
-std::shared_ptr<const af::SynthClips> BattleSounds(const std::filesystem::path& dataDir);
+// The map keys of the map files in `assetsDir`/maps (a file's name without ".json"), sorted.
+std::vector<std::string> ListMapKeys(const std::filesystem::path& assetsDir);
 
 // The tank templates (with the game's combat components), the battle templates and a scene
 // per map file. Returns the map keys registered, in file-name order. A broken tank or map file

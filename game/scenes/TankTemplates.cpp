@@ -262,8 +262,7 @@ af::DriveSettings DriveSettingsOf(const TankDefinition& d) {
     return s;
 }
 
-Object* BuildTank(af::Engine& e, const TankDefinition& d, const std::shared_ptr<af::AmmoTable>& ammo,
-                  const TankTemplateHooks& hooks) {
+Object* BuildTank(af::Engine& e, const TankDefinition& d, const TankTemplateHooks& hooks) {
     Object* root = e.CreateObject(d.name);
     auto* body = root->AddComponent<af::Body>();
     body->SetMass(d.mass);
@@ -286,7 +285,6 @@ Object* BuildTank(af::Engine& e, const TankDefinition& d, const std::shared_ptr<
     gunController->elevationSpeed = d.gun.elevationSpeed;
     gunController->minElevation = d.gun.minElevation;
     gunController->maxElevation = d.gun.maxElevation;
-    gunController->SetAmmoTable(ammo);
     drive->SetGun(gunController);
 
     Object* turret = BuildTurret(e, d, root, d.colours.turret, true);
@@ -405,13 +403,13 @@ TankDefinition TankTemplates::Load(const std::filesystem::path& file) {
 
 std::vector<TankDefinition> TankTemplates::RegisterAll(af::Engine& engine, const std::filesystem::path& assetFolder,
                                                        TankTemplateHooks hooks) {
-    std::shared_ptr<af::AmmoTable> ammo;
+    std::unique_ptr<af::AmmoTable> loaded;
     try {
-        ammo = af::AmmoTable::Load(assetFolder / af::AmmoTable::FileName);
+        loaded = af::AmmoTable::Load(assetFolder / af::AmmoTable::FileName);
     } catch (const af::AmmoTableError& e) {
         throw TankTemplateError(e.what());
     }
-    CheckAmmoConvention(*ammo);
+    CheckAmmoConvention(*loaded);
 
     std::filesystem::path folder = assetFolder / Folder;
     std::vector<std::filesystem::path> files;
@@ -424,12 +422,12 @@ std::vector<TankDefinition> TankTemplates::RegisterAll(af::Engine& engine, const
     std::vector<TankDefinition> tanks;
     for (const auto& file : files) tanks.push_back(Load(file));
 
+    // The guns of every tank use the engine's table.
+    const af::AmmoTable& ammo = engine.AdoptService<af::AmmoTable>(std::move(loaded));
     for (const TankDefinition& d : tanks) {
-        engine.RegisterTemplate(TankTemplate(d.name), [d, ammo, hooks](af::Engine& e) { return BuildTank(e, d, ammo, hooks); });
+        engine.RegisterTemplate(TankTemplate(d.name), [d, hooks](af::Engine& e) { return BuildTank(e, d, hooks); });
         engine.RegisterTemplate(WreckTemplate(d.name), [d](af::Engine& e) { return BuildWreck(e, d); });
     }
-    RegisterEffects(engine, *ammo, hooks);
-    // The templates above hold the table for as long as the engine keeps them.
-    af::AmmoTable::Install(engine, ammo.get());
+    RegisterEffects(engine, ammo, hooks);
     return tanks;
 }

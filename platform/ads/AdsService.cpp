@@ -9,7 +9,6 @@ namespace af {
 AdsService::AdsService(std::unique_ptr<AdsProvider> p) : provider(std::move(p)) {}
 AdsService::~AdsService() = default;
 
-AdsService* AdsService::Of(const Engine& engine) { return engine.GetService<AdsService>(); }
 
 void AdsService::SetSdkKey(std::string key) { sdkKey = std::move(key); }
 

@@ -47,8 +47,6 @@ public:
     explicit AdsService(std::unique_ptr<AdsProvider> provider);
     ~AdsService();
 
-    // The service of an engine, or null (registered with Engine::SetService by its owner).
-    static AdsService* Of(const Engine& engine);
 
     void SetSdkKey(std::string key);
     // Succeeds with a well-formed key (the key itself is never logged); `initialized` runs

@@ -4,8 +4,8 @@
 // SDL back end); with none (headless, or no sound device) it still moves playback on by the
 // frame's real time, so sounds end on time. Everything happens on the main thread.
 //
-// Register it as a service (Engine::SetService) so the ads manager can reach the global volume,
-// and as a system (Engine::AddSystem) so it runs each frame.
+// A service of the engine (Engine::AddService<AudioSystem>()): the engine runs it each frame and
+// the ads gateway reaches its global volume through it.
 #include <cstddef>
 #include <vector>
 

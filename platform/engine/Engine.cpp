@@ -8,22 +8,78 @@
 
 namespace af {
 namespace {
-Engine* current = nullptr;
 constexpr int MaxFixedStepsPerFrame = 50;
+
+std::string Where(const Component& c, const char* hook) {
+    return std::string(hook) + " of a component on '" + c.GetObject().Name() + "'";
+}
 } // namespace
 
 Engine::Engine(EngineSettings s) : settings(std::move(s)) {
     random.Seed(settings.seed);
     app.persistentDataPath =
         settings.dataFolder.empty() ? App::DefaultDataFolder() : settings.dataFolder;
-    previousCurrent = current;
-    current = this;
 }
 
 Engine::~Engine() {
     DestroyAll();
     routines.clear();
-    if (current == this) current = previousCurrent;
+    DestroyServices();
+}
+
+void Engine::InstallService(const void* key, const char* name, void* pointer, std::shared_ptr<void> owner,
+                            EngineSystem* system) {
+    for (const ServiceSlot& s : services)
+        if (s.key == key) throw std::logic_error(std::string("a second ") + name + " service for one engine");
+    services.push_back(ServiceSlot{key, name, pointer, std::move(owner), system});
+    if (system) AddSystem(system);
+}
+
+bool Engine::RemoveServiceSlot(const void* key) {
+    for (auto it = services.begin(); it != services.end(); ++it) {
+        if (it->key != key) continue;
+        if (it->system) RemoveSystem(it->system);
+        // Out of the table before it goes, so its destructor no longer finds itself.
+        std::shared_ptr<void> owner = std::move(it->owner);
+        services.erase(it);
+        owner.reset();
+        return true;
+    }
+    return false;
+}
+
+void Engine::DestroyServices() {
+    while (!services.empty()) RemoveServiceSlot(services.back().key);
+}
+
+Component* Engine::RunSlot(const void* key) const {
+    for (const auto& [k, value] : runSlots)
+        if (k == key) return value.Get();
+    return nullptr;
+}
+
+void Engine::SetRunSlot(const void* key, Component* value) {
+    for (auto& [k, slot] : runSlots)
+        if (k == key) {
+            slot.Reset(value);
+            return;
+        }
+    runSlots.emplace_back(key, Handle<Component>(value));
+}
+
+void Engine::ReportError(const std::string& message) {
+    Log::Error(message);
+    // A listener may add listeners; those wait for the next report.
+    const size_t count = errorListeners.size();
+    for (size_t i = 0; i < count; ++i) {
+        try {
+            errorListeners[i](message);
+        } catch (const std::exception& e) {
+            Log::Error(std::string("an error listener failed: ") + e.what());
+        } catch (...) {
+            Log::Error("an error listener failed");
+        }
+    }
 }
 
 void Engine::DestroyAll() {
@@ -38,8 +94,6 @@ void Engine::DestroyAll() {
     pendingComponentDestroys.clear();
     delayedDestroys.clear();
 }
-
-Engine* Engine::Current() { return current; }
 
 Object* Engine::CreateObject(std::string name, Object* parent) {
     objects.push_back(std::unique_ptr<Object>(new Object(*this, std::move(name), nextObjectId++)));
@@ -134,23 +188,29 @@ void Engine::Frame(double realDelta) {
     time.deltaTime = scaled;
     time.time += scaledExact;
 
-    for (auto* s : systems) s->FrameStart(*this);
-    queue.Drain();
+    for (size_t i = 0; i < systems.size(); ++i) {
+        EngineSystem* s = systems[i];
+        Guarded("the input step", [&] { s->FrameStart(*this); });
+    }
+    Guarded("work handed to the main thread", [&] { queue.Drain(); });
 
     RunFixedSteps(scaledExact);
 
     RunFirstFrames();
-    RunComponents(&Component::OnFrame);
+    RunComponents(&Component::OnFrame, "frame");
 
     RunRoutines();
 
-    RunComponents(&Component::OnAfterFrame);
+    RunComponents(&Component::OnAfterFrame, "after-frame");
 
     ProcessDestructions();
     if (!pendingScene.empty()) SwitchScene();
     CompactLists();
 
-    for (auto* s : systems) s->FrameEnd(*this);
+    for (size_t i = 0; i < systems.size(); ++i) {
+        EngineSystem* s = systems[i];
+        Guarded("the end of the frame", [&] { s->FrameEnd(*this); });
+    }
 }
 
 void Engine::RunFixedSteps(double scaledDelta) {
@@ -166,8 +226,11 @@ void Engine::RunFixedSteps(double scaledDelta) {
         time.inPhysicsStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.fixedTime += step;
-        RunComponents(&Component::OnPhysicsStep);
-        for (auto* s : systems) s->FixedStep(*this, time.fixedDeltaTime);
+        RunComponents(&Component::OnPhysicsStep, "physics step");
+        for (size_t i = 0; i < systems.size(); ++i) {
+            EngineSystem* s = systems[i];
+            Guarded("the physics step", [&] { s->FixedStep(*this, time.fixedDeltaTime); });
+        }
         fixedAccumulator -= step;
         ++steps;
     }
@@ -182,18 +245,26 @@ void Engine::RunFirstFrames() {
         if (!c || c->firstFrameDone || c->destroyRequested || !c->enabled || !c->owner->activeInHierarchy)
             continue;
         c->firstFrameDone = true;
-        c->OnFirstFrame();
+        try {
+            c->OnFirstFrame();
+        } catch (const std::exception& e) {
+            ReportError(Where(*c, "first frame") + ": " + e.what());
+        }
     }
 }
 
-void Engine::RunComponents(void (Component::*hook)()) {
+void Engine::RunComponents(void (Component::*hook)(), const char* hookName) {
     // Components created during this pass wait for the next frame.
     const size_t count = live.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = live[i];
         if (!c || c->destroyRequested || !c->enabled || !c->firstFrameDone || !c->owner->activeInHierarchy)
             continue;
-        (c->*hook)();
+        try {
+            (c->*hook)();
+        } catch (const std::exception& e) {
+            ReportError(Where(*c, hookName) + ": " + e.what());
+        }
     }
 }
 
@@ -205,11 +276,24 @@ RoutineHandle Engine::StartRoutine(Component& owner, Routine routine) {
     }
     clock = {time.time, time.realtimeSinceStartup, time.frameCount};
     routine.Begin(clock);
-    if (routine.Done()) return 0;
+    if (routine.Done()) {
+        if (std::exception_ptr failure = routine.Failure()) ReportFailedRoutine(owner, failure);
+        return 0;
+    }
     RoutineHandle id = nextRoutine++;
     routines.push_back(std::make_unique<RunningRoutine>(
         RunningRoutine{id, &owner, owner.Life(), std::move(routine)}));
     return id;
+}
+
+void Engine::ReportFailedRoutine(const Component& owner, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        ReportError(Where(owner, "a routine") + ": " + e.what());
+    } catch (...) {
+        ReportError(Where(owner, "a routine") + ": an unknown error");
+    }
 }
 
 void Engine::StopRoutine(RoutineHandle handle) {
@@ -233,7 +317,10 @@ void Engine::RunRoutines() {
             r->id = 0;
             continue;
         }
-        if (!r->routine.Step(clock)) r->id = 0;
+        if (!r->routine.Step(clock)) {
+            r->id = 0;
+            if (std::exception_ptr failure = r->routine.Failure()) ReportFailedRoutine(*r->owner, failure);
+        }
     }
     routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& r) { return r->id == 0; }),
                    routines.end());
@@ -345,7 +432,10 @@ void Engine::CompactLists() {
 void Engine::SetApplicationPaused(bool paused) {
     const size_t count = live.size();
     for (size_t i = 0; i < count; ++i)
-        if (live[i] && !live[i]->destroyRequested) live[i]->OnPause(paused);
+        if (live[i] && !live[i]->destroyRequested) {
+            Component* c = live[i];
+            Guarded(Where(*c, "pause"), [&] { c->OnPause(paused); });
+        }
 }
 
 void Engine::Quit() { quitRequested = true; }
@@ -355,7 +445,10 @@ void Engine::NotifyQuit() {
     quitNotified = true;
     const size_t count = live.size();
     for (size_t i = 0; i < count; ++i)
-        if (live[i] && !live[i]->destroyRequested) live[i]->OnQuit();
+        if (live[i] && !live[i]->destroyRequested) {
+            Component* c = live[i];
+            Guarded(Where(*c, "quit"), [&] { c->OnQuit(); });
+        }
 }
 
 std::uint64_t Engine::Run(std::uint64_t maxFrames) {

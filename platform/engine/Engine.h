@@ -15,13 +15,24 @@
 //      are destroyed (but those kept across loads), the new scene's builder runs;
 //   7. systems' FrameEnd (drawing).
 // A time scale of 0 stops fixed steps and game-time waits, not real-time waits.
+//
+// Errors: an exception thrown by a component's hook, a routine, a system, a queued task or a
+// widget's handler during a frame is caught where it was thrown, reported (the log and the
+// engine's error listeners, which the game turns into a line for the player) and the frame goes
+// on. Loading is different: a scene builder or a service constructor that throws passes the
+// exception to whoever asked for the load, because nothing playable came of it.
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
-#include <typeindex>
+#include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "App.h"
@@ -56,10 +67,6 @@ public:
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
-
-    // The engine of this run, for the few static entry points of the game. The newest engine
-    // wins; tests create them one at a time.
-    static Engine* Current();
 
     Time time;
     Random random;
@@ -112,19 +119,70 @@ public:
     }
     bool SceneLoadPending() const { return !pendingScene.empty(); }
 
-    // Platform services of this engine (the ads service, the audio mixer...), one per type, not
-    // owned: whoever creates one registers it and removes it before it goes away.
-    template <typename T>
-    void SetService(T* service) {
-        if (service)
-            services[std::type_index(typeid(T))] = service;
+    // Services: the platform layers of this run (physics world, navigation, preferences, audio,
+    // input, advertising, the ammunition table...), one per type, created through the engine and
+    // owned by it. A service whose constructor takes an Engine& gets this one first. A service
+    // that is also an EngineSystem takes part in the frame from its creation. Services are
+    // destroyed in the reverse order of their creation, after every object, so a component's
+    // last hooks still find them. `Key` is the type it is found by (an interface, or T itself).
+    template <typename Key, typename T = Key, typename... Args>
+    T& AddService(Args&&... args) {
+        static_assert(std::is_base_of_v<Key, T>, "a service is found by one of its own bases");
+        if (Service<Key>()) throw std::logic_error(std::string("a second ") + typeid(Key).name() + " service for one engine");
+        std::unique_ptr<T> made;
+        if constexpr (std::is_constructible_v<T, Engine&, Args...>)
+            made = std::make_unique<T>(*this, std::forward<Args>(args)...);
         else
-            services.erase(std::type_index(typeid(T)));
+            made = std::make_unique<T>(std::forward<Args>(args)...);
+        return Adopt<Key, T>(std::move(made));
     }
-    template <typename T>
-    T* GetService() const {
-        auto it = services.find(std::type_index(typeid(T)));
-        return it == services.end() ? nullptr : static_cast<T*>(it->second);
+    // Takes over a service made elsewhere (a table loaded from a file, a provider chosen at run time).
+    template <typename Key, typename T = Key>
+    T& AdoptService(std::unique_ptr<T> service) {
+        static_assert(std::is_base_of_v<Key, T>, "a service is found by one of its own bases");
+        if (!service) throw std::logic_error(std::string("no service given for ") + typeid(Key).name());
+        return Adopt<Key, T>(std::move(service));
+    }
+    // The service found by Key, or null.
+    template <typename Key>
+    Key* Service() const {
+        for (const ServiceSlot& s : services)
+            if (s.key == TypeKey<Key>()) return static_cast<Key*>(s.pointer);
+        return nullptr;
+    }
+    // The service found by Key; throws std::logic_error naming it when the run has none.
+    template <typename Key>
+    Key& RequireService() const {
+        if (Key* found = Service<Key>()) return *found;
+        throw std::logic_error(std::string("this run has no ") + typeid(Key).name() + " service");
+    }
+    // Destroys one service now (the room's session when the player leaves it). False when none.
+    template <typename Key>
+    bool RemoveService() {
+        return RemoveServiceSlot(TypeKey<Key>());
+    }
+
+    // Storage for the game's single-instance fields (a hub's "instance"), one slot per field,
+    // kept by this engine: two runs in one process never see each other's. See PerRun below.
+    Component* RunSlot(const void* key) const;
+    void SetRunSlot(const void* key, Component* value);
+
+    // Error reports (see the frame order above). Listeners run on the main thread, in order.
+    using ErrorListener = std::function<void(const std::string& message)>;
+    void AddErrorListener(ErrorListener listener) { errorListeners.push_back(std::move(listener)); }
+    void ReportError(const std::string& message);
+    // Runs `work`; an exception it throws is reported as "<what>: <reason>". True when it ran through.
+    template <typename F>
+    bool Guarded(std::string_view what, F&& work) {
+        try {
+            work();
+            return true;
+        } catch (const std::exception& e) {
+            ReportError(std::string(what) + ": " + e.what());
+        } catch (...) {
+            ReportError(std::string(what) + ": an unknown error");
+        }
+        return false;
     }
 
     // Systems are not owned; they must outlive their registration.
@@ -151,6 +209,37 @@ private:
     friend class Object;
     friend class Component;
 
+    // The address of a per-type tag: a key that is cheap to compare and the same in every file.
+    template <typename T>
+    struct TypeTag {
+        static constexpr char tag = 0;
+    };
+    template <typename T>
+    static const void* TypeKey() {
+        return &TypeTag<T>::tag;
+    }
+    struct ServiceSlot {
+        const void* key;
+        std::string name;
+        void* pointer;                  // as the Key type
+        std::shared_ptr<void> owner;    // deletes it as the type it was made as
+        EngineSystem* system = nullptr;
+    };
+    template <typename Key, typename T>
+    T& Adopt(std::unique_ptr<T> made) {
+        T& ref = *made;
+        EngineSystem* system = nullptr;
+        if constexpr (std::is_base_of_v<EngineSystem, T>) system = made.get();
+        Key* asKey = made.get();
+        InstallService(TypeKey<Key>(), typeid(Key).name(), static_cast<void*>(asKey),
+                       std::shared_ptr<void>(std::move(made)), system);
+        return ref;
+    }
+    void InstallService(const void* key, const char* name, void* pointer, std::shared_ptr<void> owner,
+                        EngineSystem* system);
+    bool RemoveServiceSlot(const void* key);
+    void DestroyServices();
+
     struct RunningRoutine {
         RoutineHandle id;
         const Component* owner;
@@ -163,9 +252,10 @@ private:
     };
 
     void Register(Component* component);
+    void ReportFailedRoutine(const Component& owner, std::exception_ptr failure);
     void RunFixedSteps(double scaledDelta);
     void RunFirstFrames();
-    void RunComponents(void (Component::*hook)());
+    void RunComponents(void (Component::*hook)(), const char* hookName);
     void NotifyQuit();
     void RunRoutines();
     void ProcessDestructions();
@@ -178,7 +268,9 @@ private:
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> live;  // creation order
     std::vector<EngineSystem*> systems;
-    std::map<std::type_index, void*> services;
+    std::vector<ServiceSlot> services;  // creation order
+    std::vector<std::pair<const void*, Handle<Component>>> runSlots;
+    std::vector<ErrorListener> errorListeners;
     std::map<std::string, TemplateBuilder, std::less<>> templates;
     std::map<std::string, SceneBuilder, std::less<>> scenes;
     std::string sceneName;
@@ -197,7 +289,21 @@ private:
     bool quitRequested = false;
     bool quitNotified = false;
     bool listsDirty = false;
-    Engine* previousCurrent = nullptr;
+};
+
+// A single-instance field of a game type, kept per run: `static inline const PerRun<GameManager>
+// instance{};` declares GameManager::instance, read as `GameManager::instance(engine)` and
+// empty once its component is destroyed. The field holds no state of its own; each engine keeps
+// the value, so two runs in one process (a test's client and relay, a lab's workers) share nothing.
+template <typename T>
+class PerRun {
+public:
+    T* operator()(const Engine& engine) const { return static_cast<T*>(engine.RunSlot(this)); }
+    void Set(Engine& engine, T* value) const { engine.SetRunSlot(this, value); }
+    // Empties the field if it still holds `value` (a newer instance may have replaced it).
+    void Clear(Engine& engine, const T* value) const {
+        if (operator()(engine) == value) engine.SetRunSlot(this, nullptr);
+    }
 };
 
 } // namespace af

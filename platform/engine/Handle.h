@@ -2,6 +2,8 @@
 // A reference to an object or component that may be destroyed: it turns empty once its target
 // is gone, so a target tank or a networked view can be held across frames safely.
 #include <memory>
+#include <ranges>
+#include <vector>
 
 namespace af {
 
@@ -34,5 +36,11 @@ private:
     T* ptr = nullptr;
     std::weak_ptr<LifeToken> life;
 };
+
+// The targets of a list of handles, in order, a gone one as null: `for (T* t : Targets(list))`.
+template <typename T>
+auto Targets(const std::vector<Handle<T>>& list) {
+    return list | std::views::transform([](const Handle<T>& h) { return h.Get(); });
+}
 
 } // namespace af

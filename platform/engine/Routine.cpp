@@ -6,14 +6,14 @@
 
 namespace af {
 
-void Routine::promise_type::unhandled_exception() {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error(std::string("routine stopped by an exception: ") + e.what());
-    } catch (...) {
-        Log::Error("routine stopped by an unknown exception");
-    }
+// The engine reports it (with the owner's name) once the routine has stopped.
+void Routine::promise_type::unhandled_exception() { failure = std::current_exception(); }
+
+std::exception_ptr Routine::Failure() const { return handle ? handle.promise().failure : nullptr; }
+
+void Routine::await_resume() const {
+    // An awaited routine that failed before its first wait fails the one awaiting it.
+    if (std::exception_ptr failure = Failure()) std::rethrow_exception(failure);
 }
 
 Routine& Routine::operator=(Routine&& o) noexcept {
@@ -53,6 +53,12 @@ bool Routine::Step(const RoutineClock& clock) {
     p.clock = &clock;
     if (p.inner) {
         if (p.inner->Step(clock)) return true;
+        if (std::exception_ptr failure = p.inner->Failure()) {
+            // Whatever stopped the inner routine stops the one awaiting it.
+            p.failure = failure;
+            p.inner.reset();
+            return false;
+        }
         p.inner.reset();
     } else if (!Ready(clock)) {
         return true;

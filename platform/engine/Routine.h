@@ -36,6 +36,7 @@ public:
         std::uint64_t frame = 0;
         std::function<bool()> predicate;
         std::unique_ptr<Routine> inner;
+        std::exception_ptr failure;  // what stopped it, when something was thrown
 
         Routine get_return_object() { return Routine(Handle::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
@@ -58,12 +59,14 @@ public:
     bool Step(const RoutineClock& clock);
     // Runs it up to its first wait.
     void Begin(const RoutineClock& clock);
+    // What was thrown inside it (or inside a routine it awaited), once it has stopped because of it.
+    std::exception_ptr Failure() const;
 
     // Awaiting a routine runs it as an inner step of the awaiting one.
     bool await_ready() const noexcept { return false; }
     template <typename P>
     bool await_suspend(std::coroutine_handle<P> outer);
-    void await_resume() const noexcept {}
+    void await_resume() const;
 
 private:
     bool Ready(const RoutineClock& clock) const;

@@ -41,7 +41,7 @@ Body::~Body() {
 }
 
 void Body::OnCreate() {
-    if (!world) world = PhysicsWorld::Of(GetEngine());
+    if (!world) world = GetEngine().Service<PhysicsWorld>();
     if (world) world->impl->Register(*this);
 }
 

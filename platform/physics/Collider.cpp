@@ -19,7 +19,7 @@ Collider::~Collider() {
 }
 
 void Collider::OnCreate() {
-    if (!world) world = PhysicsWorld::Of(GetEngine());
+    if (!world) world = GetEngine().Service<PhysicsWorld>();
     if (world) world->impl->Register(*this);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "WorldImpl.h"
@@ -12,12 +11,6 @@
 
 namespace af {
 namespace {
-
-// One world per engine; the engine does not know about us, so we keep the link.
-std::map<const Engine*, PhysicsWorld*>& Registry() {
-    static std::map<const Engine*, PhysicsWorld*> worlds;
-    return worlds;
-}
 
 // An "infinite" ray still needs an end point; nothing in a battle is this far away.
 constexpr float LongestRay = 100000.0f;
@@ -112,23 +105,9 @@ PhysicsWorldImpl::~PhysicsWorldImpl() {
 }
 
 PhysicsWorld::PhysicsWorld(Engine& engine, PhysicsSettings settings)
-    : impl(std::make_unique<PhysicsWorldImpl>(*this, engine, settings)) {
-    auto [it, added] = Registry().emplace(&engine, this);
-    if (!added) Log::Error("a second physics world was made for one engine; its bodies stay with the first");
-    engine.AddSystem(this);
-}
+    : impl(std::make_unique<PhysicsWorldImpl>(*this, engine, settings)) {}
 
-PhysicsWorld::~PhysicsWorld() {
-    impl->engine.RemoveSystem(this);
-    auto it = Registry().find(&impl->engine);
-    if (it != Registry().end() && it->second == this) Registry().erase(it);
-    impl.reset();
-}
-
-PhysicsWorld* PhysicsWorld::Of(const Engine& engine) {
-    auto it = Registry().find(&engine);
-    return it == Registry().end() ? nullptr : it->second;
-}
+PhysicsWorld::~PhysicsWorld() { impl.reset(); }
 
 Engine& PhysicsWorld::GetEngine() const { return impl->engine; }
 Vec3 PhysicsWorld::Gravity() const { return impl->settings.gravity; }

@@ -3,8 +3,9 @@
 // step with the fixed dt (no substeps), writes body poses back to their objects, then delivers
 // collision and trigger entries. It also answers ray casts and overlap tests.
 //
-// Create it right after the engine (and destroy it before the engine); bodies and colliders of
-// that engine find it through PhysicsWorld::Of. Same inputs in the same order give the same
+// A service of the engine (Engine::AddService<PhysicsWorld>()), found by bodies and colliders
+// through Engine::Service<PhysicsWorld>(). The engine steps it and destroys it after its
+// objects. Same inputs in the same order give the same
 // simulation: bodies and colliders are added to Bullet in creation order.
 //
 // Events: a pair of colliders that starts touching (or overlapping, for a trigger) during a
@@ -35,9 +36,6 @@ public:
     ~PhysicsWorld() override;
     PhysicsWorld(const PhysicsWorld&) = delete;
     PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    // The world registered for this engine, or nullptr.
-    static PhysicsWorld* Of(const Engine& engine);
 
     Engine& GetEngine() const;
     Vec3 Gravity() const;

@@ -17,17 +17,16 @@ RateUsPrompt::~RateUsPrompt() {
     if (card) engine.Destroy(card.Get());
 }
 
-RateUsPrompt* RateUsPrompt::Of(const Engine& engine) { return engine.GetService<RateUsPrompt>(); }
 
 std::string RateUsPrompt::StoreAddress() { return std::string("market://details?id=") + App::Identifier; }
 
 bool RateUsPrompt::Answered() const {
-    Prefs* prefs = Prefs::Shared();
+    const Prefs* prefs = engine.Service<Prefs>();
     return prefs && prefs->GetInt(AnsweredKey, 0) == 1;
 }
 
 void RateUsPrompt::MarkAnswered() {
-    if (Prefs* prefs = Prefs::Shared()) prefs->SetInt(AnsweredKey, 1);
+    if (Prefs* prefs = engine.Service<Prefs>()) prefs->SetInt(AnsweredKey, 1);
 }
 
 void RateUsPrompt::Show(bool forced) {

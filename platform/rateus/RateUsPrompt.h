@@ -16,9 +16,6 @@ public:
     explicit RateUsPrompt(Engine& engine);
     ~RateUsPrompt();
 
-    // The prompt of an engine, or null (registered with Engine::SetService by its owner).
-    static RateUsPrompt* Of(const Engine& engine);
-
     void Show(bool forced);
     bool IsShowing() const { return static_cast<bool>(card); }
     int TimesShown() const { return timesShown; }

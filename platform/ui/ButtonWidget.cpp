@@ -2,6 +2,7 @@
 
 #include "FadeGroup.h"
 #include "WidgetRect.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 
 namespace af {
@@ -25,8 +26,14 @@ bool ButtonWidget::IsClickable() const {
 
 bool ButtonWidget::Click() {
     if (!IsClickable()) return false;
-    onClick.Invoke();
+    NotifyClick();
     return true;
+}
+
+void ButtonWidget::NotifyClick() {
+    Engine& engine = GetEngine();
+    const std::string what = "the button '" + GetObject().Name() + "'";
+    onClick.InvokeEach([&](auto&& call) { engine.Guarded(what, call); });
 }
 
 } // namespace af

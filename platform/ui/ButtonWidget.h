@@ -35,6 +35,9 @@ protected:
 
 private:
     friend class UiRoot;
+    // Runs every click handler; one that throws is reported by the engine and the rest still run.
+    void NotifyClick();
+
     int pressedBy = 0;  // pointers held down on it
     unsigned pressEpoch = 0;
 };

@@ -41,6 +41,14 @@ public:
         for (auto& e : snapshot)
             if (!e->removed) e->fn(args...);
     }
+    // The same, each handler run through `guard(call)`, so one handler's failure (reported by
+    // the guard) does not keep the others from running.
+    template <typename Guard>
+    void InvokeEach(Guard&& guard, Args... args) const {
+        auto snapshot = entries;
+        for (auto& e : snapshot)
+            if (!e->removed) guard([&] { e->fn(args...); });
+    }
 
 private:
     struct Entry {

@@ -6,6 +6,7 @@
 #include "WidgetRect.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Math.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 
 namespace af {
@@ -39,7 +40,10 @@ bool Slider::Store(float v) {
 }
 
 void Slider::SetValue(float v) {
-    if (Store(v)) onValueChanged.Invoke(value);
+    if (!Store(v)) return;
+    Engine& engine = GetEngine();
+    const std::string what = "the slider '" + GetObject().Name() + "'";
+    onValueChanged.InvokeEach([&](auto&& call) { engine.Guarded(what, call); }, value);
 }
 
 void Slider::SetValueWithoutNotify(float v) { Store(v); }

@@ -403,7 +403,7 @@ bool UiRoot::PointerUp(float x, float y, int pointerId) {
     const Target* hit = Hit(targets, x, y);
     // Bookkeeping is done: a handler may hide or destroy anything from here on.
     if (pressed && hit && hit->button == pressed && hit->clickable && pressed->interactable)
-        pressed->onClick.Invoke();
+        pressed->NotifyClick();
     return held || hit != nullptr;
 }
 

@@ -43,7 +43,7 @@ AmmoRow ReadRow(const DataReader& r) {
 
 } // namespace
 
-std::shared_ptr<AmmoTable> AmmoTable::Load(const std::filesystem::path& file) {
+std::unique_ptr<AmmoTable> AmmoTable::Load(const std::filesystem::path& file) {
     std::string source = file.filename().string();
     std::ifstream in(file);
     if (!in) throw AmmoTableError(source + ": cannot be read (" + file.string() + ")");
@@ -56,8 +56,8 @@ std::shared_ptr<AmmoTable> AmmoTable::Load(const std::filesystem::path& file) {
     return FromJson(document, source);
 }
 
-std::shared_ptr<AmmoTable> AmmoTable::FromJson(const nlohmann::json& document, std::string_view source) {
-    auto table = std::make_shared<AmmoTable>();
+std::unique_ptr<AmmoTable> AmmoTable::FromJson(const nlohmann::json& document, std::string_view source) {
+    auto table = std::make_unique<AmmoTable>();
     try {
         DataReader top(document, std::string(source));
         top.OnlyKeys({"rows"});
@@ -90,8 +90,5 @@ const AmmoRow* AmmoTable::FindByShellName(std::string_view objectName) const {
     return nullptr;
 }
 
-void AmmoTable::Install(Engine& engine, AmmoTable* table) { engine.SetService<AmmoTable>(table); }
-
-const AmmoTable* AmmoTable::Of(const Engine& engine) { return engine.GetService<AmmoTable>(); }
 
 } // namespace af

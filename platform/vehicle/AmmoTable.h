@@ -41,14 +41,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The shared table is a service of the engine (Engine::AdoptService<AmmoTable>), which guns use
+// when none was handed to them.
 class AmmoTable {
 public:
     static constexpr std::string_view FileName = "ammo.json";
 
     // Reads and checks the file; throws AmmoTableError.
-    static std::shared_ptr<AmmoTable> Load(const std::filesystem::path& file);
+    static std::unique_ptr<AmmoTable> Load(const std::filesystem::path& file);
     // The same for a parsed document; `source` starts every error message.
-    static std::shared_ptr<AmmoTable> FromJson(const nlohmann::json& document, std::string_view source);
+    static std::unique_ptr<AmmoTable> FromJson(const nlohmann::json& document, std::string_view source);
 
     const std::vector<AmmoRow>& Rows() const { return rows; }
     int Count() const { return static_cast<int>(rows.size()); }
@@ -56,11 +58,6 @@ public:
     const AmmoRow* Row(int index) const;
     // The first row, in table order, whose projectile name followed by "(Clone)" is `objectName`.
     const AmmoRow* FindByShellName(std::string_view objectName) const;
-
-    // The table the engine's guns fall back on when none was handed to them. The caller keeps
-    // the table alive while it is installed (the tank templates hold it for the engine's life).
-    static void Install(Engine& engine, AmmoTable* table);
-    static const AmmoTable* Of(const Engine& engine);
 
 private:
     std::vector<AmmoRow> rows;

@@ -14,9 +14,6 @@
 
 namespace af {
 
-std::function<bool(const Object&)> DriveController::isComputerDriven;
-std::function<void(DriveController&)> DriveController::announcePlayerTank;
-
 namespace {
 
 // Below this speed (m/s) a tank without input counts as parked and the tracks hold it with the
@@ -58,22 +55,37 @@ Body* DriveController::FindBody() {
 }
 
 void DriveController::Initialize() {
-    if (isComputerDriven) isAi = isComputerDriven(GetObject());
-    if (isAi) return;
-    if (announcePlayerTank) {
-        announcePlayerTank(*this);
-    } else if (auto* controls = GetEngine().FindFirst<DrivingControls>()) {
-        controls->Announce(*this);
-    }
+    if (!Driver())
+        if (auto* own = GetObject().GetComponent<TankDriver>()) SetDriver(own);
+    TankDriver* d = Driver();
+    isAi = d && d->IsComputer();
+    if (d) return;
+    if (DrivingControls* controls = DrivingControls::current(GetEngine())) controls->Announce(*this);
 }
 
 void DriveController::SetGun(GunController* value) { gun.Reset(value); }
 
-void DriveController::SetPlayerInput(float gasInput, float brakeInput, float steeringInput) {
-    if (!AcceptsPlayerInput()) return;
-    gas = std::isfinite(gasInput) ? Clamp(gasInput, -1, 1) : 0;
-    brake = std::isfinite(brakeInput) ? Clamp01(brakeInput) : 0;
-    steering = std::isfinite(steeringInput) ? Clamp(steeringInput, -1, 1) : 0;
+void DriveController::SetDriver(TankDriver* value) {
+    driver = value;
+    auto* component = dynamic_cast<Component*>(value);
+    driverOwner.Reset(component);
+    driverIsComponent = component != nullptr;
+}
+
+TankDriver* DriveController::Driver() const {
+    if (driverIsComponent && !driverOwner) return nullptr;
+    return driver;
+}
+
+TankCommand DriveController::TakeCommand() {
+    TankCommand next;
+    if (controllable && !externalControl)
+        if (TankDriver* d = Driver()) next = d->NextCommand(*this);
+    if (requestedAmmo >= 0) {
+        next.selectAmmo = requestedAmmo;
+        requestedAmmo = -1;
+    }
+    return next.Checked();
 }
 
 void DriveController::SetSettings(const DriveSettings& value) {
@@ -128,14 +140,23 @@ int DriveController::GroundedWheels() const {
 }
 
 void DriveController::OnPhysicsStep() {
-    Body* b = FindBody();
-    if (!b || b->IsKinematic() || !b->World()) return;
-    float dt = GetEngine().time.deltaTime;
+    const float dt = GetEngine().time.deltaTime;
     if (!(dt > 0)) return;
-    GroundState ground;
-    Suspend(*b, ground);
-    Drive(*b, dt, ground);
-    KeepUpright(*b);
+    ApplyCommand(TakeCommand(), dt);
+}
+
+void DriveController::ApplyCommand(const TankCommand& value, float dt) {
+    // A switched-off tank rolls to a stop; its gun does nothing either.
+    command = controllable ? value.Checked() : TankCommand{};
+    Body* b = FindBody();
+    if (b && !b->IsKinematic() && b->World()) {
+        if (command.halt) b->SetVelocity(Vec3::Zero());
+        GroundState ground;
+        Suspend(*b, ground);
+        Drive(*b, dt, ground);
+        KeepUpright(*b);
+    }
+    if (GunController* g = gun.Get()) g->Step(command, dt);
 }
 
 void DriveController::KeepUpright(Body& b) {
@@ -217,9 +238,9 @@ void DriveController::Drive(Body& b, float dt, const GroundState& ground) {
     trackSpeed[1] = forwardSpeed - yawRate * halfGauge[1];
     if (ground.totalLoad <= 0) return;  // in the air the tracks have nothing to push on
 
-    float gasIn = controllable && std::isfinite(gas) ? Clamp(gas, -1, 1) : 0;
-    float brakeIn = controllable && std::isfinite(brake) ? Clamp01(brake) : 0;
-    float steerIn = controllable && std::isfinite(steering) ? Clamp(steering, -1, 1) : 0;
+    const float gasIn = command.throttle;
+    const float brakeIn = command.brake;
+    const float steerIn = command.steering;
     float mass = b.Mass();
     float vMax = std::max(std::isfinite(maxSpeed) ? maxSpeed : 0.0f, 0.0f) / 3.6f;
 

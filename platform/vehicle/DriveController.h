@@ -1,22 +1,23 @@
 #pragma once
-// The drive of a tracked vehicle. Sits on the tank's root object beside its Body and turns the
-// inputs (gas, brake, hull steering) into forces on every physics step: a ray-cast spring and
-// damper per road wheel carries the hull, the tracks push toward a target speed limited by the
-// maximum speed and by their grip, kill side slip, and skid-steer the hull (on the spot at zero
-// gas). With no input the tracks hold the tank where it stands, on a slope too.
+// The drive of a tracked vehicle. Sits on the tank's root object beside its Body. At the start of
+// every physics step it asks the tank's driver for the step's TankCommand and applies it: a
+// ray-cast spring and damper per road wheel carries the hull, the tracks push toward a target
+// speed limited by the maximum speed and by their grip, kill side slip, and skid-steer the hull
+// (on the spot at zero throttle); the command's gun part goes to the tank's GunController in the
+// same step. With no command the tracks hold the tank where it stands, on a slope too.
 //
-// Who writes the inputs: the player's DrivingControls through SetPlayerInput (ignored while the
-// tank is computer-driven, switched off or driven from another machine), or the game's AI, which
-// writes the fields directly. The game's tank controller sets maxSpeed and switches `controllable`
-// off when the tank is destroyed.
+// Who drives: the driver set on it (a computer's brain, the autopilot, a replay), else, for a
+// player's tank, the scene's DrivingControls it is announced to by Initialize(). A tank that is
+// switched off (destroyed) or driven from another machine takes no command. The game's tank
+// controller sets maxSpeed and switches `controllable` off when the tank is destroyed.
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af {
 
@@ -66,34 +67,36 @@ struct WheelContact {
 
 class DriveController : public Component {
 public:
-    // The game's answer to "is this tank computer-driven?", asked by Initialize(). Empty: no.
-    static std::function<bool(const Object&)> isComputerDriven;
-    // Called by Initialize() for a tank that is not computer-driven. Empty: the tank is handed
-    // to the DrivingControls found in the scene, if any.
-    static std::function<void(DriveController&)> announcePlayerTank;
-
-    // The control switch: while off no input is accepted and the tank rolls to a stop.
+    // The control switch: while off no command is taken and the tank rolls to a stop.
     bool controllable = true;
     float maxSpeed = 40;  // km/h
-    // True while the AI drives: player input is ignored. A template setting until Initialize().
+    // True for a computer-driven tank: set by Initialize() from its driver. A template setting
+    // until then.
     bool isAi = false;
-    // True for a tank driven from another machine: local input never reaches it.
+    // True for a tank driven from another machine: no local command reaches it.
     bool externalControl = false;
 
-    // Inputs. gas: -1..1 (the AI uses 0..1), brake: 0..1, steering: -1..1, positive = right.
-    float gas = 0;
-    float brake = 0;
-    float steering = 0;
-
-    // Sets the AI flag from isComputerDriven and announces a player's tank. Run once per
-    // spawned tank, after the game has set its statistics.
+    // Finds the tank's driver among its components when none was set (a computer's brain sets
+    // the AI flag), or else announces the player's tank to the scene's DrivingControls. Run once
+    // per spawned tank, after the game has set its statistics.
     void Initialize();
     bool AcceptsPlayerInput() const { return controllable && !isAi && !externalControl; }
-    // The player's input path; does nothing unless AcceptsPlayerInput().
-    void SetPlayerInput(float gasInput, float brakeInput, float steeringInput);
+
+    // Who fills the command from now on (null: nobody, the tank stands). A driver that is a
+    // component is dropped when that component is destroyed; any other must outlive the drive.
+    void SetDriver(TankDriver* value);
+    TankDriver* Driver() const;
+    // The command applied in the last physics step.
+    const TankCommand& Command() const { return command; }
+    // The ammunition buttons' choice: merged into the next step's command, whoever drives.
+    void RequestAmmo(int row) { requestedAmmo = row; }
+    // The row asked for and not yet loaded; -1 when none is waiting.
+    int RequestedAmmo() const { return requestedAmmo; }
 
     // Checked copy: out-of-range values are clamped, with a warning naming the object.
     void SetSettings(const DriveSettings& value);
+    // Applies one step's command (the drive does this in its physics step; tests may too).
+    void ApplyCommand(const TankCommand& value, float dt);
     const DriveSettings& Settings() const { return settings; }
 
     GunController* Gun() const { return gun.Get(); }
@@ -130,6 +133,7 @@ private:
 
     static size_t Index(TrackSide side) { return static_cast<size_t>(side); }
     Body* FindBody();
+    TankCommand TakeCommand();
     void Suspend(Body& body, GroundState& ground);
     void Drive(Body& body, float dt, const GroundState& ground);
     void KeepUpright(Body& body);
@@ -141,6 +145,11 @@ private:
     Handle<GunController> gun;
     Handle<Component> tankController;
     std::array<Animator, 2> animators;
+    TankDriver* driver = nullptr;
+    Handle<Component> driverOwner;  // set when the driver is a component
+    bool driverIsComponent = false;
+    TankCommand command;
+    int requestedAmmo = -1;
     float forwardSpeed = 0;
     std::array<float, 2> trackSpeed{0, 0};
 };

@@ -13,11 +13,13 @@ void DrivingControls::Announce(DriveController& drive) {
     for (const auto& t : tanks)
         if (t.Get() == &drive) return;
     tanks.emplace_back(&drive);
+    drive.SetDriver(this);
     if (!currentDrive) SetDashboard(&drive, drive.Gun());
 }
 
 void DrivingControls::Forget(const DriveController& drive) {
     std::erase_if(tanks, [&](const Handle<DriveController>& t) { return !t || t.Get() == &drive; });
+    if (drive.Driver() == this) const_cast<DriveController&>(drive).SetDriver(nullptr);
     if (currentDrive.Get() == &drive) SetDashboard(nullptr, nullptr);
 }
 
@@ -42,6 +44,7 @@ void DrivingControls::SetAxis(ControlAxis axis, float value) {
 void DrivingControls::ReleaseAll() {
     held.fill(false);
     axes.fill(0);
+    fireHeld = false;
 }
 
 float DrivingControls::Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const {
@@ -59,21 +62,25 @@ float DrivingControls::Turret() const {
 }
 float DrivingControls::Elevation() const { return Pair(ControlButton::GunUp, ControlButton::GunDown, ControlAxis::Elevation); }
 
-void DrivingControls::Apply() {
-    std::erase_if(tanks, [](const Handle<DriveController>& t) { return !t; });
-    int fires = std::exchange(firePresses, 0);
-    int nextAmmo = std::exchange(nextAmmoPresses, 0);
-    for (const auto& handle : tanks) {
-        DriveController* drive = handle.Get();
-        if (!drive->AcceptsPlayerInput()) continue;
-        drive->SetPlayerInput(Gas(), Brake(), Steering());
-        GunController* gun = drive->Gun();
-        if (!gun) continue;
-        gun->turretInput = Turret();
-        gun->elevationInput = Elevation();
-        for (int i = 0; i < nextAmmo; ++i) gun->NextAmmo();
-        if (fires > 0) gun->Fire();  // several presses in one frame are one shot: the gun must reload
+TankCommand DrivingControls::NextCommand(DriveController& tank) {
+    // The first tank to ask in a step takes the presses made since the last one, for every tank
+    // driven in this step.
+    const double now = GetEngine().time.fixedTime;
+    if (now != stepTime) {
+        stepTime = now;
+        stepFire = std::exchange(pendingFire, false);
+        stepAmmoSteps = std::exchange(pendingAmmoSteps, 0);
     }
+    TankCommand c;
+    if (!tank.AcceptsPlayerInput()) return c;
+    c.throttle = Gas();
+    c.brake = Brake();
+    c.steering = Steering();
+    c.turret = Turret();
+    c.elevation = Elevation();
+    c.fire = stepFire || fireHeld;
+    c.ammoStep = stepAmmoSteps;
+    return c;
 }
 
 } // namespace af

@@ -1,16 +1,21 @@
 #pragma once
-// The model behind the on-screen driving buttons. Keyboard, mouse, touch and gamepad all feed
-// it (held buttons and analogue axes); once per frame it writes the resulting inputs into the
-// player's tank(s) that drive controllers announced to it. Fire and next-ammunition are presses:
-// each press acts once, on every announced tank whose drive accepts local input.
+// The model behind the on-screen driving buttons, and the driver of the player's tank(s).
+// Keyboard, mouse, touch and gamepad all feed it (held buttons and analogue axes, presses of
+// fire and of the next ammunition); every physics step each announced tank asks it for its
+// command. Presses act once: all the presses made before a step go, together, to every tank
+// that asks in that step, and a held fire button pulls the trigger in every step.
 //
-// One per scene, on the HUD object. Drive controllers find it when they initialise a player's
-// tank (DriveController::Initialize).
+// One per scene, on the HUD object, kept as the run's DrivingControls::current from its creation
+// (the newest scene's replaces the last); drive controllers announce a player's tank to it when they initialise
+// (DriveController::Initialize).
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Handle.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af {
 
@@ -20,8 +25,11 @@ class GunController;
 enum class ControlButton { Gas, Reverse, Brake, SteerLeft, SteerRight, TurretLeft, TurretRight, GunUp, GunDown };
 enum class ControlAxis { Gas, Steering, Turret, Elevation };
 
-class DrivingControls : public Component {
+class DrivingControls : public Component, public TankDriver {
 public:
+    // The controls of the running scene, kept per engine.
+    static inline const PerRun<DrivingControls> current{};
+
     // A player's tank to drive from now on (several at once are allowed: the inputs go to all).
     void Announce(DriveController& drive);
     void Forget(const DriveController& drive);
@@ -36,9 +44,11 @@ public:
     void SetHeld(ControlButton button, bool held);
     bool IsHeld(ControlButton button) const { return held[static_cast<size_t>(button)]; }
     void SetAxis(ControlAxis axis, float value);
-    // Presses, acted on at the next frame.
-    void PressFire() { firePresses++; }
-    void PressNextAmmo() { nextAmmoPresses++; }
+    // The trigger held down: the gun fires whenever it has reloaded.
+    void SetFireHeld(bool value) { fireHeld = value; }
+    // Presses, acted on in the next physics step.
+    void PressFire() { pendingFire = true; }
+    void PressNextAmmo() { pendingAmmoSteps++; }
     // Drops every held button and axis (the game lost focus, a popup opened).
     void ReleaseAll();
 
@@ -49,11 +59,12 @@ public:
     float Turret() const;
     float Elevation() const;
 
-    // Runs the presses and writes the inputs now; OnFrame does this every frame.
-    void Apply();
+    // TankDriver: the command of the step `tank` is in.
+    TankCommand NextCommand(DriveController& tank) override;
 
 protected:
-    void OnFrame() override { Apply(); }
+    void OnCreate() override { current.Set(GetEngine(), this); }
+    void OnDestroyed() override { current.Clear(GetEngine(), this); }
 
 private:
     float Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const;
@@ -63,8 +74,13 @@ private:
     Handle<GunController> currentGun;
     std::array<bool, 9> held{};
     std::array<float, 4> axes{};
-    int firePresses = 0;
-    int nextAmmoPresses = 0;
+    bool fireHeld = false;
+    // Presses since the last step, and those of the step being driven now.
+    bool pendingFire = false;
+    int pendingAmmoSteps = 0;
+    bool stepFire = false;
+    int stepAmmoSteps = 0;
+    double stepTime = -1;  // the fixed time of the step the presses above belong to
 };
 
 } // namespace af

@@ -56,7 +56,7 @@ Vec3 FollowCamera::WantedPosition() const {
 }
 
 Vec3 FollowCamera::Unblocked(const Vec3& from, const Vec3& to) const {
-    PhysicsWorld* world = PhysicsWorld::Of(GetEngine());
+    PhysicsWorld* world = GetEngine().Service<PhysicsWorld>();
     Vec3 offset = to - from;
     float length = offset.Length();
     if (!world || length < 1e-3f) return to;
@@ -68,7 +68,7 @@ Vec3 FollowCamera::Unblocked(const Vec3& from, const Vec3& to) const {
 }
 
 Vec3 FollowCamera::AboveGround(const Vec3& position) const {
-    PhysicsWorld* world = PhysicsWorld::Of(GetEngine());
+    PhysicsWorld* world = GetEngine().Service<PhysicsWorld>();
     if (!world) return position;
     Vec3 top = position + Vec3::Up() * ProbeHeight;
     auto hit = FirstOther(*world, top, -Vec3::Up(), ProbeHeight * 2, target->Root());

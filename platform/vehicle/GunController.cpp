@@ -10,16 +10,6 @@
 #include "platform/physics/Body.h"
 
 namespace af {
-namespace {
-
-float MoveTowardsAngle(float current, float target, float maxDelta) {
-    float delta = WrapAngle(target - current);
-    if (std::fabs(delta) <= maxDelta) return WrapAngle(target);
-    return WrapAngle(current + (delta > 0 ? maxDelta : -maxDelta));
-}
-
-} // namespace
-
 GunController::GunController() = default;
 
 void GunController::OnCreate() {
@@ -45,7 +35,7 @@ void GunController::SetParts(Object* turretPart, Object* mainGunPart, Object* ou
 
 void GunController::SetAmmoTable(std::shared_ptr<const AmmoTable> value) { table = std::move(value); }
 
-const AmmoTable* GunController::Ammo() const { return table ? table.get() : AmmoTable::Of(GetEngine()); }
+const AmmoTable* GunController::Ammo() const { return table ? table.get() : GetEngine().Service<AmmoTable>(); }
 
 void GunController::SetTurretYaw(float degrees) {
     if (!std::isfinite(degrees)) return;
@@ -86,39 +76,37 @@ float GunController::ReloadTime() const {
     return std::isfinite(value) ? value : defaultReloadTime;
 }
 
-void GunController::OnFrame() {
+// A destroyed tank's gun (or a gun switched off) neither turns, nor fires, nor reloads.
+bool GunController::Working() {
     DriveController* d = Drive();
-    if (!controllable || (d && !d->controllable)) return;  // a destroyed tank does not reload
-    float dt = GetEngine().time.deltaTime;
-    Lay(dt);
-    if (!IsComputerDriven() && reloadIndicator) {
-        float reload = ReloadTime();
-        reloadIndicator(reload > 0 ? loadingTime / reload : 1.0f);
+    return controllable && (!d || d->controllable);
+}
+
+void GunController::OnFrame() {
+    if (!Working() || IsComputerDriven() || !reloadIndicator) return;
+    float reload = ReloadTime();
+    reloadIndicator(reload > 0 ? loadingTime / reload : 1.0f);
+}
+
+void GunController::Step(const TankCommand& command, float dt) {
+    if (!Working() || !(dt > 0)) return;
+    if (command.selectAmmo >= 0) SelectAmmo(command.selectAmmo);
+    if (command.ammoStep != 0) {
+        const AmmoTable* ammo = Ammo();
+        const int count = ammo ? ammo->Count() : 0;
+        if (count > 0) selectedAmmo = ((selectedAmmo + command.ammoStep) % count + count) % count;
     }
+    Lay(command, dt);
+    if (command.fire) Fire();
     loadingTime += dt;
 }
 
-void GunController::Lay(float dt) {
+void GunController::Lay(const TankCommand& command, float dt) {
     float turn = std::max(rotationSpeed, 0.0f) * dt;
     float raise = std::max(elevationSpeed, 0.0f) * dt;
-    Object* t = turret.Get();
-    Object* g = mainGun.Get();
-    if (aimPoint && t) {
-        Vec3 local = GetObject().InverseTransformPoint(*aimPoint) - t->localPosition;
-        if (local.x != 0 || local.z != 0) yaw = MoveTowardsAngle(yaw, std::atan2(local.x, local.z) * RadToDeg, turn);
-    } else if (std::isfinite(turretInput)) {
-        yaw = WrapAngle(yaw + Clamp(turretInput, -1, 1) * turn);
-    }
+    yaw = WrapAngle(yaw + command.turret * turn);
     float lo = std::min(minElevation, maxElevation), hi = std::max(minElevation, maxElevation);
-    if (aimPoint && g && t) {
-        // Seen from the turret, so the hull's tilt on a slope is already taken out.
-        Vec3 d = t->InverseTransformDirection(*aimPoint - g->Position());
-        float flat = std::sqrt(d.x * d.x + d.z * d.z);
-        float wanted = Clamp(std::atan2(d.y, flat) * RadToDeg, lo, hi);
-        elevation = MoveTowards(elevation, wanted, raise);
-    } else if (std::isfinite(elevationInput)) {
-        elevation = Clamp(elevation + Clamp(elevationInput, -1, 1) * raise, lo, hi);
-    }
+    elevation = Clamp(elevation + command.elevation * raise, lo, hi);
     ApplyParts();
 }
 

@@ -1,19 +1,18 @@
 #pragma once
 // The gun of a tank: sits on the tank's root object (the turret, the main gun and the barrel
-// outlet are child objects). Every frame it lays the turret toward an aim point, or by the turret
-// input, at its rotation speed, raises or lowers the gun within its limits, and counts the loading
-// time. Fire() runs the fire sequence; the game extends it through the hooks below (reload time,
-// shell stock, shell owner, sound, stock and network bookkeeping after the shot).
-//
-// Called by the DrivingControls for the player's tank, by the game's AI and tutorial for theirs.
+// outlet are child objects). It is driven by the tank's command: every physics step the tank's
+// drive hands it the step's TankCommand, and the gun changes its ammunition as asked, turns the
+// turret at its rotation speed, raises or lowers the gun within its limits, fires when told to
+// and counts the loading time. Fire() is the fire sequence; the game extends it through the hooks
+// below (reload time, shell stock, shell owner, sound, stock and network bookkeeping after the shot).
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af {
 
@@ -32,9 +31,6 @@ public:
     float elevationSpeed = 8;   // deg/s
     float minElevation = -8;    // deg, negative lowers the barrel
     float maxElevation = 20;
-    // Inputs while no aim point is set: -1..1, positive turns right / raises the gun.
-    float turretInput = 0;
-    float elevationInput = 0;
     // Shells a computer-driven gun may fire; firing never lowers it.
     int availableShells = 15;
     // Seconds since the last shot; the gun is loaded once it reaches the reload time.
@@ -57,14 +53,9 @@ public:
     Object* MainGun() const { return mainGun.Get(); }
     Object* BarrelOutlet() const { return barrelOutlet.Get(); }
 
-    // Without a table of its own the gun uses the engine's (AmmoTable::Install).
+    // Without a table of its own the gun uses the engine's ammunition table service.
     void SetAmmoTable(std::shared_ptr<const AmmoTable> table);
     const AmmoTable* Ammo() const;
-
-    // Lays turret and gun toward a world point until cleared; the inputs are ignored meanwhile.
-    void SetAimPoint(const Vec3& world) { aimPoint = world; }
-    void ClearAimPoint() { aimPoint.reset(); }
-    const std::optional<Vec3>& AimPoint() const { return aimPoint; }
 
     // Turret bearing relative to the hull (deg, positive right, -180..180) and gun elevation.
     float TurretYaw() const { return yaw; }
@@ -72,7 +63,12 @@ public:
     void SetTurretYaw(float degrees);
     void SetElevation(float degrees);
 
-    // Ammunition: selecting an index past the last row keeps the old one; next wraps to 0.
+    // The gun's part of one physics step of `dt` seconds (the drive calls it with the tank's
+    // command): ammunition, laying, the trigger, the loading time.
+    void Step(const TankCommand& command, float dt);
+
+    // Ammunition: selecting an index past the last row keeps the old one; next wraps to 0. A tank
+    // is set up with these; while it is driven, changes come with its command.
     int SelectedAmmo() const { return selectedAmmo; }
     void SelectAmmo(int index);
     void NextAmmo();
@@ -80,7 +76,7 @@ public:
 
     float ReloadTime() const;
     bool IsReloading() const { return loadingTime < ReloadTime(); }
-    // The fire sequence. True when a shell left the barrel.
+    // The fire sequence (a command's trigger runs it). True when a shell left the barrel.
     bool Fire();
     // The copy of another machine's shot: shell, smoke and sound; no checks, no recoil, the
     // loading time untouched.
@@ -90,11 +86,13 @@ public:
 
 protected:
     void OnCreate() override;
+    // The reload indicator of a player's gun, once per frame.
     void OnFrame() override;
 
 private:
     DriveController* Drive();
-    void Lay(float dt);
+    bool Working();
+    void Lay(const TankCommand& command, float dt);
     void Launch(const AmmoRow& row);
     void ApplyParts();
 
@@ -103,7 +101,6 @@ private:
     Handle<Object> barrelOutlet;
     Handle<DriveController> drive;
     std::shared_ptr<const AmmoTable> table;
-    std::optional<Vec3> aimPoint;
     int selectedAmmo = 0;
     float yaw = 0;
     float elevation = 0;

@@ -27,16 +27,16 @@ TEST(AdsManager, RewardedOutcomesRunExactlyOneHandlerAndRestoreTheGame) {
     };
     for (const auto& c : cases) {
         AdsRig rig;
-        ASSERT_TRUE(VexAdsManager::IsAvailableRewarded());
+        ASSERT_TRUE(VexAdsManager::IsAvailableRewarded(rig.engine));
         rig.provider->nextOutcome = c.outcome;
         Counts n;
-        VexAdsManager::Instance()->ShowRewarded([&] { ++n.completed; }, [&] { ++n.uncompleted; },
+        VexAdsManager::Instance(rig.engine)->ShowRewarded([&] { ++n.completed; }, [&] { ++n.uncompleted; },
                                                 [&] { ++n.clicked; });
         EXPECT_EQ(n.completed, c.completed) << static_cast<int>(c.outcome);
         EXPECT_EQ(n.uncompleted, c.uncompleted) << static_cast<int>(c.outcome);
         EXPECT_EQ(n.clicked, c.clicked) << static_cast<int>(c.outcome);
         EXPECT_EQ(rig.engine.time.timeScale, 1.0f) << static_cast<int>(c.outcome);
-        EXPECT_EQ(rig.manager->getVolume(), 1.0f) << static_cast<int>(c.outcome);
+        EXPECT_EQ(rig.audio->Volume(), 1.0f) << static_cast<int>(c.outcome);
         // A display failure keeps the slots until the next request replaces them.
         EXPECT_EQ(rig.manager->rewardComplited.Empty(), c.outcome != Outcome::FailedToDisplay);
     }
@@ -45,12 +45,12 @@ TEST(AdsManager, RewardedOutcomesRunExactlyOneHandlerAndRestoreTheGame) {
 TEST(AdsManager, AnAdvertisementOverAFrozenScreenLeavesItFrozen) {
     AdsRig rig;
     rig.engine.time.timeScale = 0;  // the win popup froze the battle
-    rig.manager->setVolume(0.4f);
+    rig.audio->SetVolume(0.4f);
     int paid = 0;
     rig.manager->ShowRewarded([&] { ++paid; });
     EXPECT_EQ(paid, 1);
     EXPECT_EQ(rig.engine.time.timeScale, 0.0f) << "closing the video must not restart the battle";
-    EXPECT_FLOAT_EQ(rig.manager->getVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(rig.audio->Volume(), 0.4f);
 
     rig.engine.time.timeScale = 1;
     rig.provider->nextOutcome = Outcome::FailedToDisplay;
@@ -65,8 +65,8 @@ TEST(AdsManager, NothingReadyFailsRewardedAtOnceAndDropsInterstitialsThenRetries
     // Spend the ready ones.
     rig.manager->ShowRewarded({});
     rig.manager->ShowInterstitial({});
-    ASSERT_FALSE(VexAdsManager::IsAvailableRewarded());
-    ASSERT_FALSE(VexAdsManager::IsAvailableInterstitial());
+    ASSERT_FALSE(VexAdsManager::IsAvailableRewarded(rig.engine));
+    ASSERT_FALSE(VexAdsManager::IsAvailableInterstitial(rig.engine));
 
     Counts n;
     rig.manager->ShowRewarded([&] { ++n.completed; }, [&] { ++n.uncompleted; });
@@ -84,8 +84,8 @@ TEST(AdsManager, NothingReadyFailsRewardedAtOnceAndDropsInterstitialsThenRetries
     EXPECT_GE(rig.provider->loads - loadsBefore, 4);
     rig.provider->loadSucceeds = true;
     rig.Frames(50 * 3);
-    EXPECT_TRUE(VexAdsManager::IsAvailableRewarded());
-    EXPECT_TRUE(VexAdsManager::IsAvailableInterstitial());
+    EXPECT_TRUE(VexAdsManager::IsAvailableRewarded(rig.engine));
+    EXPECT_TRUE(VexAdsManager::IsAvailableInterstitial(rig.engine));
 }
 
 TEST(AdsManager, DevelopmentBuildShowsThePlaceholderAndSucceedsAtOnce) {
@@ -107,10 +107,10 @@ TEST(AdsManager, DevelopmentBuildShowsThePlaceholderAndSucceedsAtOnce) {
 
 TEST(AdsManager, ASecondManagerRemovesItselfAndTheFirstKeepsServing) {
     AdsRig rig;
-    VexAdsManager* first = VexAdsManager::Instance();
+    VexAdsManager* first = VexAdsManager::Instance(rig.engine);
     VexAdsManager::Create(rig.engine, "r", "i", "b");
     rig.Frames(1);
-    EXPECT_EQ(VexAdsManager::Instance(), first);
+    EXPECT_EQ(VexAdsManager::Instance(rig.engine), first);
     EXPECT_EQ(rig.engine.FindAll<VexAdsManager>().size(), 1u);
     int done = 0;
     first->ShowRewarded([&] { ++done; });
@@ -119,16 +119,14 @@ TEST(AdsManager, ASecondManagerRemovesItselfAndTheFirstKeepsServing) {
 
 TEST(AdsManager, AMalformedKeyTurnsAdvertisingOffWithoutShowingTheKey) {
     af::Engine engine;
-    af::AdsService service(std::make_unique<af::ScriptedAdsProvider>());
+    af::AdsService& service = engine.AddService<af::AdsService>(std::make_unique<af::ScriptedAdsProvider>());
     const std::string key = "secret-key-that-is-too-short";
     service.SetSdkKey(key);
-    engine.SetService(&service);
     af::LogCapture log;
     VexAdsManager::Create(engine, "r", "i", "b");
     engine.Frame(0.02);
     EXPECT_FALSE(service.IsInitialized());
-    EXPECT_FALSE(VexAdsManager::IsAvailableRewarded());
+    EXPECT_FALSE(VexAdsManager::IsAvailableRewarded(engine));
     EXPECT_TRUE(log.Contains("SDK key"));
     for (const auto& line : log.Lines()) EXPECT_EQ(line.find(key), std::string::npos) << line;
-    engine.SetService<af::AdsService>(nullptr);
 }

@@ -19,7 +19,7 @@
 namespace {
 
 bool AnyTankHit(const GameManager& gm) {
-    for (const TankController* t : gm.allTanks)
+    for (const TankController* t : af::Targets(gm.allTanks))
         if (t->CurrentArmor() < t->_baseArmor) return true;
     return false;
 }
@@ -31,11 +31,11 @@ TEST(BattleSmoke, ComputerTanksFindTheOtherSideAndHitIt) {
     af::Log::SetMinimumLevel(af::LogLevel::Error);
     {
         af::Engine engine({.dataFolder = scratch, .fixedFrameTime = 0.02});
-        af::PhysicsWorld world{engine};
+        engine.AddService<af::PhysicsWorld>();
         RegisterBattleScenes(engine, ARMORFALL_TEST_ASSETS, scratch);
         ASSERT_TRUE(engine.LoadScene("Steppe"));
         engine.Frame(0.02);  // the scene is built; the battle starts at its first frame
-        GameManager* gm = GameManager::instance;
+        GameManager* gm = GameManager::instance(engine);
         ASSERT_NE(gm, nullptr);
         gm->playerData->currentGameMode = GameMode::Battlefield;
         gm->playerData->currentBattlefieldType = BattleFieldType::Two;

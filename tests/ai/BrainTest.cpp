@@ -57,7 +57,7 @@ TEST_F(BrainRules, ADisabledBrainNeverTicksYetMakesTheTankComputerDriven) {
     t.drive->Initialize();
     EXPECT_TRUE(t.drive->isAi);
     Frames(30, 0.2f);
-    EXPECT_FLOAT_EQ(t.drive->gas, 0);
+    EXPECT_FLOAT_EQ(brain->command.throttle, 0);
     EXPECT_FLOAT_EQ(brain->_timer, 0.15f);
 }
 
@@ -75,7 +75,7 @@ TEST_P(WhoThinks, OfflineAlwaysInMultiplayerOnlyTheMasterClient) {
     const ThinkCase& c = GetParam();
     FakeSession session;
     session.master = c.master;
-    if (c.session) engine.SetService<NetworkSession>(&session);
+    if (c.session) engine.AddService<NetworkSession, FakeSession>(session);
     MakeBattle(c.mode);
     RigTank t = ArmedTank(Tank::AllyType::Nazy, {}, true);
     StatePatternEnemy* brain = AddBrain(t);
@@ -85,7 +85,6 @@ TEST_P(WhoThinks, OfflineAlwaysInMultiplayerOnlyTheMasterClient) {
     Frames(10, 0.2f);
     EXPECT_EQ(counter.ticks > 0, c.thinks);
     EXPECT_EQ(brain->curState, "countingState") << "the name is refreshed either way";
-    engine.SetService<NetworkSession>(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +130,7 @@ TEST_F(BrainRules, TransitionsSetTheBrakeAsEachStateLeaves) {
     StatePatternEnemy* brain = AddBrain(t);
     Frames(1);
 
-    t.drive->brake = 0.3f;
+    brain->command.brake = 0.3f;
     brain->patrolState->ToAttackState(enemy.controller);
     brain->patrolState->ToPatrolState();
     EXPECT_EQ(brain->currentState, brain->patrolState.get()) << "patrol goes only to chase";
@@ -139,27 +138,27 @@ TEST_F(BrainRules, TransitionsSetTheBrakeAsEachStateLeaves) {
     EXPECT_EQ(brain->currentState, brain->chaseState.get());
     EXPECT_EQ(brain->chaseState->chaseTarget.Get(), enemy.controller);
     EXPECT_EQ(brain->target.Get(), enemy.controller);
-    EXPECT_FLOAT_EQ(t.drive->brake, 0.3f);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0.3f);
 
     brain->chaseState->ToAttackState(enemy.controller);
     EXPECT_EQ(brain->currentState, brain->attackState.get());
     EXPECT_EQ(brain->attackState->attackTarget.Get(), enemy.controller);
-    EXPECT_FLOAT_EQ(t.drive->brake, 0.8f);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0.8f);
 
     brain->attackState->ToChaseState(enemy.controller);
     EXPECT_EQ(brain->currentState, brain->chaseState.get());
-    EXPECT_FLOAT_EQ(t.drive->brake, 0);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0);
 
-    t.drive->brake = 0.5f;
+    brain->command.brake = 0.5f;
     brain->chaseState->ToPatrolState();
     EXPECT_EQ(brain->currentState, brain->patrolState.get());
     EXPECT_FALSE(brain->target);
-    EXPECT_FLOAT_EQ(t.drive->brake, 0.5f) << "leaving the chase for patrol keeps the brake";
+    EXPECT_FLOAT_EQ(brain->command.brake, 0.5f) << "leaving the chase for patrol keeps the brake";
 
     brain->ToAttackState(enemy.controller);
     brain->attackState->ToPatrolState();
     EXPECT_EQ(brain->currentState, brain->patrolState.get());
-    EXPECT_FLOAT_EQ(t.drive->brake, 0);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0);
 }
 
 TEST_F(BrainRules, TheNavigatorIsPutBackUnderTheTankAfterEveryTick) {

@@ -33,18 +33,18 @@ TEST_F(Fight, AChaseTurnsToAttackWhenTheBarrelsLineMeetsTheTarget) {
     Tick();
     EXPECT_EQ(brain->currentState, brain->attackState.get());
     EXPECT_EQ(brain->attackState->attackTarget.Get(), enemy.controller);
-    EXPECT_FLOAT_EQ(hunter.drive->brake, 0.8f);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0.8f);
 }
 
 TEST_F(Fight, AChaseEndsWhenTheTargetIsDestroyedKeepingTheBrake) {
     RigTank enemy = Start({0, 0, 30});
     brain->ToChaseState(enemy.controller);
-    hunter.drive->brake = 0.3f;
+    brain->command.brake = 0.3f;
     enemy.controller->TakeDamage(500);
     Tick();
     EXPECT_EQ(brain->currentState, brain->patrolState.get());
     EXPECT_FALSE(brain->target);
-    EXPECT_FLOAT_EQ(hunter.drive->brake, 0.3f);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0.3f);
 }
 
 TEST_F(Fight, AWallBetweenEndsTheChase) {
@@ -65,7 +65,7 @@ TEST_F(Fight, AnotherTankBetweenStillCountsAsSightButNotAsALineOfFire) {
     EXPECT_EQ(brain->currentState, brain->chaseState.get());
     ASSERT_GE(brain->nmp.corners.size(), 2u) << "a path towards the target";
     EXPECT_NEAR(brain->nmp.corners.back().z, 40, 0.5f);
-    EXPECT_FLOAT_EQ(hunter.drive->gas, 1) << "the target lies ahead";
+    EXPECT_FLOAT_EQ(brain->command.throttle, 1) << "the target lies ahead";
 }
 
 TEST_F(Fight, DistanceAloneNeverEndsAChase) {
@@ -88,8 +88,8 @@ TEST_P(TurretLaying, IsTheSineOfTheTargetsBearingOffTheGun) {
     brain->ToChaseState(enemy.controller);
     Tick();
     const Vec3 local = hunter.gun->MainGun()->InverseTransformPoint(GetParam().target);
-    EXPECT_NEAR(hunter.gun->turretInput, local.x / local.Length(), 1e-5f);
-    EXPECT_EQ(hunter.gun->turretInput > 0, GetParam().target.x > 0);
+    EXPECT_NEAR(brain->command.turret, local.x / local.Length(), 1e-5f);
+    EXPECT_EQ(brain->command.turret > 0, GetParam().target.x > 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, TurretLaying,
@@ -104,8 +104,8 @@ TEST_P(GunLaying, RaisesOrLowersTheGunTowardsTheTargetsHull) {
     RigTank enemy = Start({0, height, 60});
     brain->ToChaseState(enemy.controller);
     Tick();
-    EXPECT_EQ(hunter.gun->elevationInput > 0, height > 0);
-    EXPECT_GT(std::fabs(hunter.gun->elevationInput), 0.5f) << "several degrees off: near full speed";
+    EXPECT_EQ(brain->command.elevation > 0, height > 0);
+    EXPECT_GT(std::fabs(brain->command.elevation), 0.5f) << "several degrees off: near full speed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, GunLaying, ::testing::Values(12.0f, -12.0f),
@@ -121,7 +121,7 @@ TEST_F(Fight, AnAttackWhoseLineIsBlockedGoesBackToChaseAndReleasesTheBrake) {
     Tick();
     EXPECT_EQ(brain->currentState, brain->chaseState.get());
     EXPECT_EQ(brain->chaseState->chaseTarget.Get(), enemy.controller);
-    EXPECT_FLOAT_EQ(hunter.drive->brake, 0);
+    EXPECT_FLOAT_EQ(brain->command.brake, 0);
 }
 
 TEST_F(Fight, AnAttackOnATankOfTheOwnSideOrADestroyedOneReturnsToPatrol) {
@@ -130,10 +130,10 @@ TEST_F(Fight, AnAttackOnATankOfTheOwnSideOrADestroyedOneReturnsToPatrol) {
         RigTank target = ArmedTank(variant == 0 ? Tank::AllyType::AntiNazy : Tank::AllyType::Nazy, {0, 0, 30 + 10.0f * variant}, true);
         if (variant == 1) target.controller->IsDestroy(true);
         brain->ToAttackState(target.controller);
-        hunter.drive->brake = 0.8f;
+        brain->command.brake = 0.8f;
         Tick();
         EXPECT_EQ(brain->currentState, brain->patrolState.get()) << "variant " << variant;
-        EXPECT_FLOAT_EQ(hunter.drive->brake, 0) << "variant " << variant;
+        EXPECT_FLOAT_EQ(brain->command.brake, 0) << "variant " << variant;
         EXPECT_FALSE(brain->attackState->attackTarget);
     }
 }
@@ -145,11 +145,16 @@ TEST_F(Fight, AnAttackStopsTheTankAndOrdersFireOnEveryTickTheGunDecides) {
     hunter.body->SetVelocity({0, 0, 4});
     Tick();
     EXPECT_EQ(brain->currentState, brain->attackState.get());
-    EXPECT_EQ(hunter.body->Velocity().Length(), 0);
+    EXPECT_TRUE(brain->command.halt && brain->command.fire) << "a dead stop and a shot, in the next step";
+    Frames(1);
+    const af::Vec3 v = hunter.body->Velocity();
+    EXPECT_LT(std::hypot(v.x, v.z), 0.05f) << "stopped dead";
     EXPECT_EQ(Shells(), 0) << "nothing leaves the barrel before the reload time";
+    EXPECT_FALSE(brain->command.fire) << "the order is for one step";
 
     hunter.gun->loadingTime = hunter.controller->CurrentReload();
     Tick();
+    Frames(1);
     EXPECT_EQ(Shells(), 1);
     EXPECT_EQ(hunter.gun->SelectedAmmo(), 0) << "the AI never changes the ammunition";
 }
@@ -158,7 +163,7 @@ TEST_F(Fight, TheAttackSteersStraightAtTheTargetTurningRightWhenItIsDeadBehind) 
     RigTank enemy = Start({0, 0, -30});
     brain->ToAttackState(enemy.controller);
     Tick();
-    EXPECT_FLOAT_EQ(hunter.drive->steering, 1) << "the patrol would turn left here";
+    EXPECT_FLOAT_EQ(brain->command.steering, 1) << "the patrol would turn left here";
     EXPECT_EQ(brain->currentState, brain->chaseState.get()) << "in sight, off the barrel's line";
 }
 

@@ -79,7 +79,7 @@ TEST_F(Patrol, WithoutWaypointsTheTankIdles) {
     ASSERT_TRUE(brain->wayPoints.empty());
     Frames(20, 0.2f);
     EXPECT_EQ(brain->currentState, brain->patrolState.get());
-    EXPECT_FLOAT_EQ(tank.drive->gas, 0);
+    EXPECT_FLOAT_EQ(brain->command.throttle, 0);
     EXPECT_EQ(patrol->nextWayPoint, 0);
     EXPECT_TRUE(log.Contains("no route")) << "a route is missing from the level data";
 }
@@ -91,7 +91,7 @@ TEST_F(Patrol, OnTheFirstTickThePathIsEmptySoTheTankSteersForTheOrigin) {
     Frames(1);
     brain->wayPoints.emplace_back(Point({50, 0, 100}));
     brain->patrolState->UpdateState();
-    EXPECT_FLOAT_EQ(tank.drive->steering, -1) << "the world origin lies to the left";
+    EXPECT_FLOAT_EQ(brain->command.steering, -1) << "the world origin lies to the left";
 }
 
 struct SteerCase {
@@ -111,9 +111,9 @@ TEST_P(HullSteering, IsProportionalToThirtyDegreesAndStopsPastTwenty) {
     brain->nmp.corners = {{here.x, here.y, here.z}, {corner.x, corner.y, corner.z}};
     tank.body->SetVelocity({3, 0, 0});
     patrol->UpdateState();
-    EXPECT_NEAR(tank.drive->steering, c.steering, 1e-3f);
-    EXPECT_FLOAT_EQ(tank.drive->gas, c.drivesOn ? 1.0f : 0.0f);
-    EXPECT_EQ(tank.body->Velocity().Length() == 0, !c.drivesOn);
+    EXPECT_NEAR(brain->command.steering, c.steering, 1e-3f);
+    EXPECT_FLOAT_EQ(brain->command.throttle, c.drivesOn ? 1.0f : 0.0f);
+    EXPECT_EQ(brain->command.halt, !c.drivesOn) << "turns on the spot from a dead stop";
 }
 
 const float tan15 = std::tan(15 * af::DegToRad), tan20 = std::tan(20 * af::DegToRad),

@@ -111,19 +111,16 @@ struct RigOptions {
 class Rig {
 public:
     explicit Rig(PlayerData recordIn, RigOptions options = {}) : record(std::move(recordIn)) {
-        physics = std::make_unique<af::PhysicsWorld>(engine);
-        ammo = af::AmmoTable::Load(AssetsDir() / "ammo.json");
-        af::AmmoTable::Install(engine, ammo.get());
+        engine.AddService<af::PhysicsWorld>();
+        engine.AdoptService<af::AmmoTable>(af::AmmoTable::Load(AssetsDir() / "ammo.json"));
         if (options.withAds) {
             auto owned = std::make_unique<af::ScriptedAdsProvider>();
             provider = owned.get();
-            ads = std::make_unique<af::AdsService>(std::move(owned));
+            ads = &engine.AddService<af::AdsService>(std::move(owned));
             ads->SetSdkKey(std::string(86, 'k'));
-            engine.SetService(ads.get());
             VexAdsManager::Create(engine, "rewarded", "interstitial", "banner");
         }
-        rateUs = std::make_unique<af::RateUsPrompt>(engine);
-        engine.SetService(rateUs.get());
+        rateUs = &engine.AddService<af::RateUsPrompt>();
 
         af::Object* data = engine.CreateObject("GameDataContainer");
         save = data->AddComponent<SaveDataContainer>(scratch.Path(), nullptr);
@@ -151,11 +148,6 @@ public:
 
         for (size_t a = 0; a < options.areas.size(); ++a) AddArea(static_cast<int>(a), options.areas[a], options.pointsPerList);
     }
-    ~Rig() {
-        engine.SetService<af::AdsService>(nullptr);
-        engine.SetService<af::RateUsPrompt>(nullptr);
-    }
-
     // The battle starts before the first physics step, so spawned tanks still stand where they
     // were put.
     void Start() { engine.Frame(0.001); }
@@ -165,7 +157,7 @@ public:
 
     std::vector<TankController*> TanksOf(Tank::AllyType side) const {
         std::vector<TankController*> out;
-        for (TankController* t : hub->allTanks)
+        for (TankController* t : af::Targets(hub->allTanks))
             if (t->team == side) out.push_back(t);
         return out;
     }
@@ -176,11 +168,9 @@ public:
     PlayerData record;
     Scratch scratch;
     af::Engine engine;
-    std::unique_ptr<af::PhysicsWorld> physics;
-    std::shared_ptr<af::AmmoTable> ammo;
-    af::ScriptedAdsProvider* provider = nullptr;
-    std::unique_ptr<af::AdsService> ads;
-    std::unique_ptr<af::RateUsPrompt> rateUs;
+    af::ScriptedAdsProvider* provider = nullptr;  // the engine's services
+    af::AdsService* ads = nullptr;
+    af::RateUsPrompt* rateUs = nullptr;
     SaveDataContainer* save = nullptr;
     GameManager* hub = nullptr;
     MissionManager* missions = nullptr;

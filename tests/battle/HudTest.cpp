@@ -75,13 +75,23 @@ TEST(ChangeAmmo, EitherButtonSwitchesToTheOtherType) {
         EXPECT_EQ(rig.hub->additionalAmmoSelected->IsActiveSelf(), index == 1);
     };
     expectSelected(0);
-    rig.hub->simpleAmmoButton->Click();
+    // The gun loads the other shell in the tank's next step.
+    auto tap = [&](af::ButtonWidget* button) {
+        button->Click();
+        rig.Frames(1);
+    };
+    tap(rig.hub->simpleAmmoButton);
     expectSelected(1);
-    rig.hub->simpleAmmoButton->Click();
+    tap(rig.hub->simpleAmmoButton);
     expectSelected(0);
-    rig.hub->additionalAmmoButton->Click();
+    tap(rig.hub->additionalAmmoButton);
     expectSelected(1);
+    tap(rig.hub->additionalAmmoButton);
+    expectSelected(0);
+    // Two taps before a step cancel out: the markers and the gun agree afterwards.
     rig.hub->additionalAmmoButton->Click();
+    rig.hub->simpleAmmoButton->Click();
+    rig.Frames(1);
     expectSelected(0);
 }
 
@@ -93,13 +103,14 @@ TEST(ChangeAmmo, WithASingleAmmunitionTypeStaysOnIt) {
         "lifeTimeOfTheProjectile": 5, "fireSound": "tank_fire", "damageMultiplier": 0,
         "infinityAmmo": true}]})"),
                                            "single.json");
-    af::AmmoTable::Install(rig.engine, single.get());
+    rig.engine.RemoveService<af::AmmoTable>();
+    rig.engine.AdoptService<af::AmmoTable>(std::move(single));
     rig.Start();
     rig.hub->additionalAmmoButton->Click();
+    rig.Frames(1);
     EXPECT_EQ(rig.hub->playerController->Gun()->SelectedAmmo(), 0);
     EXPECT_TRUE(rig.hub->simpleAmmoSelected->IsActiveSelf());
     EXPECT_FALSE(rig.hub->additionalAmmoSelected->IsActiveSelf());
-    af::AmmoTable::Install(rig.engine, rig.ammo.get());
 }
 
 // The message line, sampled every 0.1 s: visible (and at what alpha) or gone.

@@ -69,15 +69,14 @@ TEST(Wall, TellsTheTutorialOfAShellAndNothingElse) {
         SCOPED_TRACE(std::to_string(c.shell) + std::to_string(c.tutorial));
         Rig rig(MakeRecord());
         int calls = 0;
-        if (c.tutorial) Wall::tutorialDestroyWall = [&calls] { ++calls; };
         af::Object* fence = StaticBox(rig.engine, "Fence");
         fence->GetComponent<af::BoxCollider>()->isTrigger = true;
-        fence->AddComponent<Wall>();
+        auto* wall = fence->AddComponent<Wall>();
+        if (c.tutorial) wall->onShellHit = [&calls] { ++calls; };
         af::Object* falling = Drop(rig.engine, "Falling", 3);
         if (c.shell) falling->AddComponent<Projectile>();
         rig.Start();
         rig.Frames(60);
         EXPECT_EQ(calls, c.calls);
-        Wall::tutorialDestroyWall = nullptr;
     }
 }

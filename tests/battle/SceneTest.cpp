@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "BattleRig.h"
-#include "game/ai/NavMeshHolder.h"
+#include "platform/nav/Navigation.h"
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/scenes/BattleScene.h"
@@ -27,7 +27,7 @@ namespace {
 class SceneRig {
 public:
     explicit SceneRig(const std::filesystem::path& data) {
-        physics = std::make_unique<af::PhysicsWorld>(engine);
+        engine.AddService<af::PhysicsWorld>();
         af::Object* object = engine.CreateObject("GameDataContainer");
         record = Catalogue::Load(AssetsDir() / "catalogue.json");
         save = object->AddComponent<SaveDataContainer>(data, nullptr);
@@ -38,11 +38,10 @@ public:
         EXPECT_TRUE(engine.LoadScene(key));
         engine.Frame(0.02);  // the scene is built at the end of this frame
         engine.Frame(0.02);  // and starts in this one
-        return GameManager::instance;
+        return GameManager::instance(engine);
     }
 
     af::Engine engine;
-    std::unique_ptr<af::PhysicsWorld> physics;
     PlayerData record;
     SaveDataContainer* save = nullptr;
     std::vector<std::string> keys;
@@ -86,15 +85,16 @@ TEST_P(EveryMap, BuildsAPlayableBattleWhoseTanksStandOnTheGround) {
     for (const auto& g : rig.record.missions[static_cast<size_t>(mission)].spawnPoint) expected += g.tankAmount;
     EXPECT_EQ(static_cast<int>(hub->allTanks.size()), expected);
     EXPECT_GT(hub->EnemyAmount(), 0);
-    ASSERT_NE(NavMeshHolder::Find(rig.engine), nullptr);
-    EXPECT_TRUE(NavMeshHolder::Find(rig.engine)->IsValid());
+    const af::Navigation* navigation = rig.engine.Service<af::Navigation>();
+    ASSERT_TRUE(navigation && navigation->Mesh());
+    EXPECT_TRUE(navigation->Mesh()->IsValid());
     EXPECT_FALSE(std::filesystem::is_empty(scratch.Path() / NavCacheFolder));
     EXPECT_TRUE(hub->popupInfo->GetObject().IsActive());
     EXPECT_EQ(hub->popupInfo->label->Text(), rig.record.missions[static_cast<size_t>(mission)].missionText);
 
     const af::MapData map = af::LoadMapData(AssetsDir().string(), key);
     for (int i = 0; i < 100; ++i) rig.engine.Frame(0.02);  // two seconds to settle on the wheels
-    for (TankController* tank : hub->allTanks) {
+    for (TankController* tank : af::Targets(hub->allTanks)) {
         if (tank->IsDestroy()) continue;
         const af::Vec3 p = tank->GetObject().Position();
         SCOPED_TRACE(tank->GetObject().Name());
@@ -142,9 +142,9 @@ TEST(BattleScenes, LeavingForTheMenuTakesTheBattleDown) {
     rig.engine.RegisterScene("Menu", [](af::Engine&) {});
     hub->ToMenu();
     rig.engine.Frame(0.02);
-    EXPECT_EQ(GameManager::instance, nullptr);
+    EXPECT_EQ(GameManager::instance(rig.engine), nullptr);
     EXPECT_EQ(rig.engine.FindFirst<TankController>(), nullptr);
-    EXPECT_NE(GameDataContainer::Instance(), nullptr);  // kept across the load
+    EXPECT_NE(GameDataContainer::Instance(rig.engine), nullptr);  // kept across the load
 }
 
 // Every control of the HUD on screen and clear of the others, on a desktop window and on

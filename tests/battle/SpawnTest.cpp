@@ -5,9 +5,11 @@
 
 #include "BattleRig.h"
 #include "game/combat/Detecter.h"
+#include "game/data/EnumTraits.h"
 #include "game/combat/IngameTankInfo.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Colliders.h"
+#include "tests/support/CaseName.h"
 
 using battletest::MakeRecord;
 using battletest::PointOf;
@@ -41,12 +43,12 @@ TEST(MissionSpawn, PlayerTakesPointZeroOfTheFirstAllyGroupAlliesAndEnemiesFollow
 
     ASSERT_EQ(rig.hub->allTanks.size(), 7u);
     ExpectAt(rig.hub->playerController, PointOf(0, 1, 0));
-    EXPECT_EQ(rig.hub->allTanks[0], rig.hub->playerController);
-    ExpectAt(rig.hub->allTanks[1], PointOf(0, 1, 1));
-    ExpectAt(rig.hub->allTanks[2], PointOf(0, 1, 2));
+    EXPECT_EQ(rig.hub->allTanks[0].Get(), rig.hub->playerController);
+    ExpectAt(rig.hub->allTanks[1].Get(), PointOf(0, 1, 1));
+    ExpectAt(rig.hub->allTanks[2].Get(), PointOf(0, 1, 2));
     for (int k = 0; k < 4; ++k) {
-        ExpectAt(rig.hub->allTanks[3 + static_cast<size_t>(k)], PointOf(0, 2, k));
-        EXPECT_EQ(rig.hub->allTanks[3 + static_cast<size_t>(k)]->team, Side::Nazy);
+        ExpectAt(rig.hub->allTanks[3 + static_cast<size_t>(k)].Get(), PointOf(0, 2, k));
+        EXPECT_EQ(rig.hub->allTanks[3 + static_cast<size_t>(k)].Get()->team, Side::Nazy);
     }
     EXPECT_EQ(rig.hub->EnemyAmount(), 4);
     EXPECT_EQ(rig.TanksOf(Side::AntiNazy).size(), 3u);
@@ -66,7 +68,7 @@ TEST(MissionSpawn, ComputerTanksCarryBrainsHealthBarsAndLooseAngularDrag) {
     EXPECT_EQ(rig.hub->mainCamera->Target(), &player->GetObject());
 
     for (size_t i = 1; i < 4; ++i) {
-        TankController* bot = rig.hub->allTanks[i];
+        TankController* bot = rig.hub->allTanks[i].Get();
         SCOPED_TRACE(i);
         EXPECT_NE(bot->GetObject().GetComponent<StatePatternEnemy>(), nullptr);
         EXPECT_TRUE(bot->driveController->isAi);
@@ -101,7 +103,7 @@ TEST_P(MissionGroups, PlaceTanksByGroup) {
     for (size_t i = 0; i < c.tanks.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& e = c.tanks[i];
-        TankController* tank = rig.hub->allTanks[i];
+        TankController* tank = rig.hub->allTanks[i].Get();
         ExpectAt(tank, PointOf(0, e.list, e.point));
         EXPECT_EQ(tank == rig.hub->playerController, e.who == 'P');
         EXPECT_EQ(tank->team, e.who == 'E' ? Side::Nazy : Side::AntiNazy);
@@ -187,9 +189,9 @@ TEST_P(BattlefieldSizes, FillBothSidesFromListsOneAndTwo) {
 
     ASSERT_EQ(rig.hub->allTanks.size(), static_cast<size_t>(c.playerSide + c.enemySide));
     ExpectAt(rig.hub->playerController, PointOf(0, 1, 0));
-    for (int k = 0; k < c.playerSide; ++k) ExpectAt(rig.hub->allTanks[static_cast<size_t>(k)], PointOf(0, 1, k));
+    for (int k = 0; k < c.playerSide; ++k) ExpectAt(rig.hub->allTanks[static_cast<size_t>(k)].Get(), PointOf(0, 1, k));
     for (int k = 0; k < c.enemySide; ++k)
-        ExpectAt(rig.hub->allTanks[static_cast<size_t>(c.playerSide + k)], PointOf(0, 2, k));
+        ExpectAt(rig.hub->allTanks[static_cast<size_t>(c.playerSide + k)].Get(), PointOf(0, 2, k));
     EXPECT_EQ(static_cast<int>(rig.TanksOf(Side::AntiNazy).size()), c.playerSide);
     EXPECT_EQ(static_cast<int>(rig.TanksOf(Side::Nazy).size()), c.enemySide);
     EXPECT_EQ(rig.hub->EnemyAmount(), c.enemySide);
@@ -198,7 +200,8 @@ TEST_P(BattlefieldSizes, FillBothSidesFromListsOneAndTwo) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BattlefieldSizes,
                          ::testing::Values(SizeCase{BattleFieldType::One, 2, 2}, SizeCase{BattleFieldType::Two, 4, 4},
                                            SizeCase{BattleFieldType::Three, 8, 8},
-                                           SizeCase{BattleFieldType::Four, 1, 10}));
+                                           SizeCase{BattleFieldType::Four, 1, 10}),
+                         [](const auto& info) { return EnumName(info.param.type); });
 
 TEST(PlayerTank, OfTheOtherSideGivesWayToTheFirstOwnedTankOfTheChosenSide) {
     for (GameMode mode : {GameMode::Missions, GameMode::Battlefield}) {

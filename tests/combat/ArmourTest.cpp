@@ -104,7 +104,7 @@ TEST_F(Armour, TheLastEnemyDestroyedWinsTheBattle) {
 
 TEST_F(Armour, WithoutABattleControllerATankIsDestroyedLocallyOnly) {
     RigTank t = ArmedTank(Tank::AllyType::AntiNazy, {});
-    ASSERT_EQ(GameManager::instance, nullptr);
+    ASSERT_EQ(GameManager::instance(engine), nullptr);
     t.controller->TakeDamage(150);
     EXPECT_TRUE(t.controller->IsDestroy());
     EXPECT_EQ(Count("Wreck"), 1);

@@ -95,14 +95,13 @@ struct RigTank {
 class CombatRig : public ::testing::Test {
 protected:
     af::Engine engine;
-    af::PhysicsWorld world{engine};
-    std::shared_ptr<af::AmmoTable> ammo = af::AmmoTable::FromJson(AmmoDocument(), "test ammo");
+    af::PhysicsWorld& world = engine.AddService<af::PhysicsWorld>();
+    af::AmmoTable& ammo = engine.AdoptService<af::AmmoTable>(af::AmmoTable::FromJson(AmmoDocument(), "test ammo"));
     PlayerData record = Catalogue();
     GameManager* gm = nullptr;
 
     CombatRig() {
         world.SetGravity(Vec3::Zero());
-        af::AmmoTable::Install(engine, ammo.get());
         for (const char* shell : {"StdShell", "SpecialShell", "StrayShell"})
             engine.RegisterTemplate(shell, [](af::Engine& e) {
                 af::Object* o = e.CreateObject("shell");
@@ -118,7 +117,6 @@ protected:
                 return o;
             });
     }
-    ~CombatRig() override { af::AmmoTable::Install(engine, nullptr); }
 
     int Count(const std::string& kind) const {
         int n = 0;

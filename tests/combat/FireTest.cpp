@@ -4,6 +4,7 @@
 
 #include "game/combat/TankGun.h"
 #include "platform/audio/AudioSource.h"
+#include "platform/audio/SoundBank.h"
 
 namespace combat_test {
 namespace {
@@ -102,21 +103,20 @@ TEST_F(Fire, OnlyThePlayersGunShowsItsReload) {
 TEST_F(Fire, EachShotPlaysItsRowsSoundFromASourceOfItsOwnThatGoesWhenItEnds) {
     auto clip = std::make_shared<af::AudioClip>();
     clip->samples.assign(af::AudioSampleRate / 2, 0.0f);  // half a second
-    std::string asked;
-    TankGun::fireSounds = [&](const std::string& key) {
-        asked = key;
-        return clip;
-    };
+    auto shot = std::make_shared<af::AudioClip>();
+    shot->samples.assign(af::AudioSampleRate / 4, 0.0f);
+    auto& bank = engine.AddService<af::SoundBank>();
+    bank.Add("fire", clip);  // the rows' key
+    bank.Add(af::SoundBank::GunShot, shot);
     MakeBattle();
     RigTank t = ArmedTank(Tank::AllyType::AntiNazy, {});
     Reload();
     ASSERT_TRUE(t.gun->Fire());
-    TankGun::fireSounds = nullptr;
-    EXPECT_EQ(asked, "fire");
     af::Object* holder = t.root->FindChild("FireSound");
     ASSERT_NE(holder, nullptr);
     auto* source = holder->GetComponent<af::AudioSource>();
     ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->clip, clip) << "the clip of the row's key";
     EXPECT_TRUE(source->IsPlaying());
     EXPECT_FALSE(source->loop);
     EXPECT_FLOAT_EQ(source->minDistance, 30);
@@ -124,6 +124,23 @@ TEST_F(Fire, EachShotPlaysItsRowsSoundFromASourceOfItsOwnThatGoesWhenItEnds) {
     EXPECT_FLOAT_EQ(source->volume, 1);
     Frames(30);  // 0.6 s
     EXPECT_EQ(t.root->FindChild("FireSound"), nullptr);
+}
+
+TEST_F(Fire, ARowWhoseSoundTheBankLacksFiresTheGunShotAndNoBankIsSilence) {
+    MakeBattle();
+    RigTank t = ArmedTank(Tank::AllyType::AntiNazy, {});
+    Reload();
+    ASSERT_TRUE(t.gun->Fire());
+    EXPECT_EQ(t.root->FindChild("FireSound"), nullptr) << "a run without sounds";
+
+    auto shot = std::make_shared<af::AudioClip>();
+    shot->samples.assign(af::AudioSampleRate / 4, 0.0f);
+    engine.AddService<af::SoundBank>().Add(af::SoundBank::GunShot, shot);
+    Reload();
+    ASSERT_TRUE(t.gun->Fire());
+    af::Object* holder = t.root->FindChild("FireSound");
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(holder->GetComponent<af::AudioSource>()->clip, shot);
 }
 
 } // namespace

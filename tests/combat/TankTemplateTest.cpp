@@ -14,6 +14,7 @@
 
 #include "game/combat/TrackMover.h"
 #include "game/scenes/TankTemplates.h"
+#include "platform/vehicle/TankCommand.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/physics/Body.h"
@@ -65,7 +66,7 @@ json TankFile(const std::string& name) {
 class Templates : public ::testing::Test {
 protected:
     Engine engine;
-    PhysicsWorld world{engine};
+    PhysicsWorld& world = engine.AddService<PhysicsWorld>();
     std::vector<std::string> built;
     std::vector<std::string> shells;
     std::vector<TankDefinition> tanks;
@@ -118,7 +119,7 @@ TEST_P(EveryCatalogueTank, HasATemplateWithTheExpectedParts) {
     EXPECT_EQ(gun->MainGun(), mainGun);
     EXPECT_EQ(gun->BarrelOutlet(), outlet);
     EXPECT_NE(turret->GetComponent<ConvexCollider>(), nullptr);
-    EXPECT_EQ(gun->Ammo(), AmmoTable::Of(engine));
+    EXPECT_EQ(gun->Ammo(), engine.Service<AmmoTable>());
 
     for (auto [side, name] : {std::pair{TrackSide::Left, "LeftTrack"}, std::pair{TrackSide::Right, "RightTrack"}}) {
         Object* track = root->FindChild(name);
@@ -148,7 +149,9 @@ TEST_P(EveryCatalogueTank, SettlesAndDrivesAtItsCatalogueSpeed) {
     Run(2);
     EXPECT_EQ(drive->GroundedWheels(), static_cast<int>(drive->Settings().wheels.size()));
     EXPECT_GT(root->Up().y, 0.999f);
-    drive->gas = 1;
+    HeldCommand driver;
+    driver.command.throttle = 1;
+    drive->SetDriver(&driver);
     Run(8);
     EXPECT_NEAR(drive->SpeedKmh(), c.speed, 0.1f * c.speed);
     EXPECT_GT(root->Up().y, 0.99f) << "the hull stays level at speed";
@@ -162,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogue, EveryCatalogueTank, ::testing::ValuesIn(Cata
                          });
 
 TEST_F(Templates, EveryAmmunitionRowsTemplatesExist) {
-    const AmmoTable* ammo = AmmoTable::Of(engine);
+    const AmmoTable* ammo = engine.Service<AmmoTable>();
     ASSERT_NE(ammo, nullptr);
     for (const AmmoRow& row : ammo->Rows()) {
         EXPECT_TRUE(engine.HasTemplate(row.projectile)) << row.projectile;
@@ -183,7 +186,7 @@ TEST_F(Templates, EveryAmmunitionRowsTemplatesExist) {
 }
 
 TEST_F(Templates, EffectsGoAwayAndWrecksStay) {
-    Object* blast = engine.Instantiate(AmmoTable::Of(engine)->Row(0)->explosionPrefab);
+    Object* blast = engine.Instantiate(engine.Service<AmmoTable>()->Row(0)->explosionPrefab);
     Object* wreck = engine.Instantiate(TankTemplates::WreckTemplate("Tiger"));
     Handle<Object> blastHandle(blast), wreckHandle(wreck);
     Run(5);
@@ -275,7 +278,7 @@ TEST(TankTemplateFolder, ABrokenFileStopsTheLoadBeforeAnythingIsRegistered) {
         EXPECT_NE(std::string(e.what()).find("Tiger.json: not valid JSON"), std::string::npos) << e.what();
     }
     EXPECT_FALSE(engine.HasTemplate(TankTemplates::TankTemplate("T-34")));
-    EXPECT_EQ(AmmoTable::Of(engine), nullptr);
+    EXPECT_EQ(engine.Service<AmmoTable>(), nullptr);
 
     // The game's reading of the table: row 0 never runs out, row 1 is bought.
     fs::remove(dir / "tanks" / "Tiger.json");

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "game/combat/NetworkView.h"
 #include "game/combat/TrackMover.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
@@ -116,18 +117,28 @@ TEST_F(Tracks, WithoutAMeshTheIndexAndGateStillAdvance) {
     EXPECT_FLOAT_EQ(mover->moveTick, Now() + 0.144f);
 }
 
+// A network identity with a fixed view id and nothing to send.
+class FixedView : public NetworkView {
+public:
+    explicit FixedView(std::int32_t id) : id(id) {}
+    std::int32_t ViewId() const override { return id; }
+    bool IsMine() const override { return true; }
+    std::int32_t OwnerActor() const override { return 1; }
+    void Rpc(std::string_view, RpcTarget, Arguments) override {}
+    void RpcTo(std::string_view, std::int32_t, Arguments) override {}
+
+private:
+    std::int32_t id;
+};
+
 TEST_F(Tracks, NetworkFormActsOnlyForItsOwnViewId) {
     mover->MoveTrackByDir(1, 10, 7);
-    EXPECT_EQ(mover->currentTTIdx, 0) << "no network identities at all";
-    TrackMover::viewIdOf = [&](const Object& o) -> std::optional<int> {
-        if (&o == tank) return 7;
-        return std::nullopt;
-    };
+    EXPECT_EQ(mover->currentTTIdx, 0) << "a tank without a network identity";
+    tank->AddComponent<FixedView>(7);
     mover->MoveTrackByDir(1, 10, 8);
     EXPECT_EQ(mover->currentTTIdx, 0) << "another tank's view id";
     mover->MoveTrackByDir(1, 10, 7);
     EXPECT_EQ(mover->currentTTIdx, 1);
-    TrackMover::viewIdOf = nullptr;
 }
 
 }  // namespace

@@ -41,12 +41,12 @@ TEST(GameDataContainerTest, FirstContainerStaysAndLoadsAcrossSceneLoads) {
     engine.RegisterScene("Menu", [](af::Engine& e) { e.CreateObject("menu"); });
     af::LogCapture log;
     GameDataContainer* container = BuildContainer(engine, record, scratch.Path());
-    EXPECT_EQ(GameDataContainer::Instance(), container);
+    EXPECT_EQ(GameDataContainer::Instance(engine), container);
     EXPECT_EQ(container->CurrentPlayerData(), &record);
     EXPECT_EQ(CountLines(log, "LOAD DEFAULT"), 1);
     engine.LoadScene("Menu");
     engine.Frame(0.02);
-    EXPECT_EQ(GameDataContainer::Instance(), container);
+    EXPECT_EQ(GameDataContainer::Instance(engine), container);
     EXPECT_TRUE(container->GetObject().KeptAcrossLoads());
 }
 
@@ -64,10 +64,10 @@ TEST(GameDataContainerTest, SecondContainerRemovesItsObjectYetLoadsOnce) {
     af::Handle<af::Object> secondObject(&second->GetObject());
     EXPECT_EQ(CountLines(log, "<b>Load File:</b> " + first->SaveData->FilePath()), 1);
     EXPECT_FLOAT_EQ(record.gold, 640.0f);
-    EXPECT_EQ(GameDataContainer::Instance(), first);
+    EXPECT_EQ(GameDataContainer::Instance(engine), first);
     engine.Frame(0.02);
     EXPECT_FALSE(secondObject) << "the duplicate's object is gone at the end of the frame";
-    EXPECT_EQ(GameDataContainer::Instance(), first);
+    EXPECT_EQ(GameDataContainer::Instance(engine), first);
     EXPECT_EQ(CountLines(log, "<b>Load File:</b> " + first->SaveData->FilePath()), 1);
 }
 
@@ -82,7 +82,8 @@ TEST(GameDataContainerTest, QuitSavesThroughTheSaveComponent) {
         engine.Run(1);
     }
     EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(scratch.Path().string() + std::string(SaveDataContainer::SavePath)).Gold, 99.0f);
-    EXPECT_EQ(GameDataContainer::Instance(), nullptr) << "the engine's teardown unregisters it";
+    af::Engine next(Headless(scratch.Path()));
+    EXPECT_EQ(GameDataContainer::Instance(next), nullptr) << "each run keeps its own instance";
 }
 
 namespace {
@@ -111,8 +112,8 @@ TEST(VexSingletonTest, RegistersTheFirstAndRemovesLaterCopies) {
     {
         af::Engine engine(Headless());
         Gateway* first = engine.CreateObject("ads")->AddComponent<Gateway>();
-        EXPECT_EQ(Gateway::Instance(), first);
-        EXPECT_TRUE(Gateway::IsActive());
+        EXPECT_EQ(Gateway::Instance(engine), first);
+        EXPECT_TRUE(Gateway::IsActive(engine));
         EXPECT_EQ(first->TypeName(), "(anonymous namespace)::Gateway");
         EXPECT_FALSE(first->GetObject().KeptAcrossLoads());
         EXPECT_EQ(j.calls, std::vector<std::string>{"setup"});
@@ -122,7 +123,7 @@ TEST(VexSingletonTest, RegistersTheFirstAndRemovesLaterCopies) {
         af::Handle<af::Object> copy(copyObject);
         engine.Frame(0.02);
         EXPECT_FALSE(copy);
-        EXPECT_EQ(Gateway::Instance(), first);
+        EXPECT_EQ(Gateway::Instance(engine), first);
         EXPECT_EQ(j.calls, std::vector<std::string>{"setup"}) << "a removed copy runs no hooks";
 
         engine.SetApplicationPaused(true);
@@ -132,7 +133,7 @@ TEST(VexSingletonTest, RegistersTheFirstAndRemovesLaterCopies) {
         engine.Destroy(&first->GetObject());
         engine.Frame(0.02);
         EXPECT_EQ(j.calls, (std::vector<std::string>{"save", "destroy"}));
-        EXPECT_FALSE(Gateway::IsActive());
+        EXPECT_FALSE(Gateway::IsActive(engine));
     }
     journal = nullptr;
 }
@@ -141,5 +142,5 @@ TEST(VexSingletonTest, PersistantKeepsItsObjectAcrossLoads) {
     af::Engine engine(Headless());
     Keeper* keeper = engine.CreateObject("notifications")->AddComponent<Keeper>();
     EXPECT_TRUE(keeper->GetObject().KeptAcrossLoads());
-    EXPECT_EQ(Keeper::Instance(), keeper);
+    EXPECT_EQ(Keeper::Instance(engine), keeper);
 }

@@ -3,7 +3,7 @@
 // every waypoint of its area. One nav build per map per process, kept in a cache folder of the
 // build tree, so later runs only read it.
 #include "game/scenes/MapData.h"
-#include "tools/mapgen/MapCheck.h"
+#include "game/scenes/MapCheck.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -40,7 +40,7 @@ protected:
 class PhysicsTest : public ::testing::Test {
 protected:
     Engine engine;
-    PhysicsWorld world{engine};
+    PhysicsWorld& world = engine.AddService<PhysicsWorld>();
 
     void Step(int steps = 1) {
         for (int i = 0; i < steps; ++i) engine.Frame(engine.time.fixedDeltaTime);

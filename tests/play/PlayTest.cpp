@@ -112,7 +112,7 @@ protected:
     void StartBattle() {
         std::string error;
         ASSERT_TRUE(session->StartBattle(options.choice, &error)) << error;
-        ASSERT_NE(GameManager::instance, nullptr);
+        ASSERT_NE(GameManager::instance(session->Runtime().Engine()), nullptr);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) session->Frame();
@@ -149,6 +149,39 @@ protected:
     std::unique_ptr<app::PlaySession> session;
 };
 
+TEST_F(PlayTest, AScreenshotThatCannotBeWrittenEndsTheRunWithAFailure) {
+    struct Case {
+        const char* name;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"a full disk", "/dev/full"},  // opens, and every write fails
+        {"a folder", folder},
+        {"a missing folder", folder / "no" / "such" / "shot.png"},
+    };
+    session.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder);
+        app::PlayOptions o = options;
+        o.screenshot = c.file;
+        std::string error;
+        auto run = app::PlaySession::Open(o, &error);
+        ASSERT_TRUE(run) << error;
+        ASSERT_TRUE(run->StartBattle(o.choice, &error)) << error;
+        EXPECT_NE(run->Run(), 0);
+    }
+    // And one that can: the run succeeds and the file is a whole picture.
+    app::PlayOptions o = options;
+    o.screenshot = folder / "shot.png";
+    std::string error;
+    auto run = app::PlaySession::Open(o, &error);
+    ASSERT_TRUE(run) << error;
+    ASSERT_TRUE(run->StartBattle(o.choice, &error)) << error;
+    EXPECT_EQ(run->Run(), 0);
+    EXPECT_GT(fs::file_size(o.screenshot), 1000u);
+}
+
 TEST_F(PlayTest, TheLoadingScreenShowsItsStepsAndFillsItsBar) {
     auto loading = std::make_unique<app::LoadingScreen>(Engine(), "Steppe");
     loading->Show("Building navigation", 0.5f, &session->Renderer());
@@ -174,7 +207,7 @@ TEST_F(PlayTest, TheLoadingScreenShowsItsStepsAndFillsItsBar) {
 TEST_F(PlayTest, ABattleFrameHasSkyGroundAndTheHud) {
     StartBattle();
     Frames(20);  // "FIGHT!" is on the message line for its first seconds
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(session->Runtime().Engine());
     ASSERT_EQ(hub.allTanks.size(), 4u);
     ASSERT_TRUE(hub.popupInfo->GetObject().IsActive());
 
@@ -220,7 +253,7 @@ TEST_F(PlayTest, EveryOtherTankCarriesAnArmourBarThatShowsItsArmour) {
     options.choice.size = BattleFieldType::Two;  // allies beside and ahead of the player
     StartBattle();
     Frames(45);
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(session->Runtime().Engine());
     auto bars = Engine().FindAll<ArmorIndicator>();
     ASSERT_EQ(bars.size(), hub.allTanks.size() - 1) << "one per tank but the player's";
     for (ArmorIndicator* bar : bars) {
@@ -259,7 +292,7 @@ TEST_F(PlayTest, EveryOtherTankCarriesAnArmourBarThatShowsItsArmour) {
 TEST_F(PlayTest, KeysDriveTheTankAndPressTheHudsButtons) {
     StartBattle();
     Frames(3);
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(session->Runtime().Engine());
     af::Object& tank = hub.playerController->GetObject();
     const af::Vec3 start = tank.Position();
     const af::Vec3 forward = tank.Forward();
@@ -291,7 +324,7 @@ TEST_F(PlayTest, KeysDriveTheTankAndPressTheHudsButtons) {
 TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
     StartBattle();
     Frames(3);
-    GameManager& hub = *GameManager::instance;
+    GameManager& hub = *GameManager::instance(session->Runtime().Engine());
     const af::UiBox pause = RectOf(hub.guiManager->pauseButton->GetObject());
     ASSERT_GT(pause.w, 0.0f);
 
@@ -367,7 +400,7 @@ TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
     // + 2 here); the loading before it is not.
     EXPECT_EQ(meter->BattleFrames().size(), 40u);
     EXPECT_FALSE(log.Contains("frame times of the battle"));
-    GameManager::instance->Win();
+    GameManager::instance(Engine())->Win();
     Frames(2);
     EXPECT_TRUE(log.Contains("frame times of the battle on Steppe (ended): ")) << "the result logs them";
     EXPECT_TRUE(log.Contains("(ended): 41 frames, mean ")) << "the frame that showed the result is the last";

@@ -3,6 +3,7 @@
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/CaseName.h"
 
 namespace Vex::Utils {
 namespace {
@@ -15,37 +16,35 @@ constexpr DateTime At(int y, unsigned mo, unsigned d, int h, int mi, int s) {
 
 class PlayerPrefsExTest : public ::testing::Test {
 protected:
-    void SetUp() override { af::Prefs::SetShared(&store); }
-    void TearDown() override { af::Prefs::SetShared(nullptr); }
-
     af::test::ScratchFolder folder;
     af::Prefs store{folder / "prefs.sqlite"};
+    PlayerPrefsEx prefs{store};
 };
 
 TEST_F(PlayerPrefsExTest, FirstReadStoresTheDefaultAndLaterReadsKeepIt) {
-    EXPECT_EQ(PlayerPrefsEx::GetInt("x", 5), 5);
+    EXPECT_EQ(prefs.GetInt("x", 5), 5);
     EXPECT_EQ(store.GetInt("x", 0), 5);
-    EXPECT_EQ(PlayerPrefsEx::GetInt("x", 9), 5);
+    EXPECT_EQ(prefs.GetInt("x", 9), 5);
 
-    EXPECT_EQ(PlayerPrefsEx::GetFloat("f", 1.5f), 1.5f);
+    EXPECT_EQ(prefs.GetFloat("f", 1.5f), 1.5f);
     EXPECT_EQ(store.GetFloat("f", 0.0f), 1.5f);
-    EXPECT_EQ(PlayerPrefsEx::GetFloat("f", 3.0f), 1.5f);
+    EXPECT_EQ(prefs.GetFloat("f", 3.0f), 1.5f);
 
-    EXPECT_EQ(PlayerPrefsEx::GetString("s", "first"), "first");
+    EXPECT_EQ(prefs.GetString("s", "first"), "first");
     EXPECT_EQ(store.GetString("s", ""), "first");
-    EXPECT_EQ(PlayerPrefsEx::GetString("s", "second"), "first");
+    EXPECT_EQ(prefs.GetString("s", "second"), "first");
 
-    EXPECT_FALSE(PlayerPrefsEx::GetBool("b", false));
+    EXPECT_FALSE(prefs.GetBool("b", false));
     EXPECT_EQ(store.GetInt("b", -1), 0);
-    EXPECT_FALSE(PlayerPrefsEx::GetBool("b", true));
+    EXPECT_FALSE(prefs.GetBool("b", true));
 }
 
 TEST_F(PlayerPrefsExTest, SettersStoreTheValue) {
-    PlayerPrefsEx::SetInt("i", -3);
-    PlayerPrefsEx::SetFloat("f", 0.5f);
-    PlayerPrefsEx::SetString("s", "t");
-    PlayerPrefsEx::SetBool("yes", true);
-    PlayerPrefsEx::SetBool("no", false);
+    prefs.SetInt("i", -3);
+    prefs.SetFloat("f", 0.5f);
+    prefs.SetString("s", "t");
+    prefs.SetBool("yes", true);
+    prefs.SetBool("no", false);
     EXPECT_EQ(store.GetInt("i", 0), -3);
     EXPECT_EQ(store.GetFloat("f", 0.0f), 0.5f);
     EXPECT_EQ(store.GetString("s", ""), "t");
@@ -56,7 +55,7 @@ TEST_F(PlayerPrefsExTest, SettersStoreTheValue) {
 // A key that exists with another kind is not overwritten; the read gives the default.
 TEST_F(PlayerPrefsExTest, KeyOfAnotherKindIsLeftAlone) {
     store.SetString("k", "text");
-    EXPECT_EQ(PlayerPrefsEx::GetInt("k", 4), 4);
+    EXPECT_EQ(prefs.GetInt("k", 4), 4);
     EXPECT_EQ(store.GetString("k", ""), "text");
 }
 
@@ -71,7 +70,7 @@ class PlayerPrefsExBoolTest : public PlayerPrefsExTest, public ::testing::WithPa
 
 TEST_P(PlayerPrefsExBoolTest, OnlyTheIntOneIsTrue) {
     GetParam().stored(store);
-    EXPECT_EQ(PlayerPrefsEx::GetBool("b", GetParam().defaultValue), GetParam().expected);
+    EXPECT_EQ(prefs.GetBool("b", GetParam().defaultValue), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -92,31 +91,31 @@ TEST_F(PlayerPrefsExTest, DateTimeRoundTripKeepsDateAndTimeToTheSecond) {
         MaxDateTime,
     };
     for (DateTime value : values) {
-        PlayerPrefsEx::SetDateTime("when", value);
-        EXPECT_EQ(PlayerPrefsEx::GetDateTime("when", At(2001, 1, 1, 0, 0, 0)), value)
+        prefs.SetDateTime("when", value);
+        EXPECT_EQ(prefs.GetDateTime("when", At(2001, 1, 1, 0, 0, 0)), value)
             << PlayerPrefsEx::DateTimeToText(value);
     }
 }
 
 TEST_F(PlayerPrefsExTest, DateTimeIsStoredInTheSortableForm) {
-    PlayerPrefsEx::SetDateTime("when", At(2024, 3, 7, 13, 5, 9));
+    prefs.SetDateTime("when", At(2024, 3, 7, 13, 5, 9));
     EXPECT_EQ(store.GetString("when", ""), "2024-03-07T13:05:09");
-    PlayerPrefsEx::SetDateTime("when", MinDateTime);
+    prefs.SetDateTime("when", MinDateTime);
     EXPECT_EQ(store.GetString("when", ""), "0001-01-01T00:00:00");
 }
 
 TEST_F(PlayerPrefsExTest, AbsentDateTimeStoresTheDefault) {
     const DateTime today = At(2025, 6, 1, 0, 0, 0);
-    EXPECT_EQ(PlayerPrefsEx::GetDateTime("CheckDailyReward", today), today);
+    EXPECT_EQ(prefs.GetDateTime("CheckDailyReward", today), today);
     EXPECT_EQ(store.GetString("CheckDailyReward", ""), "2025-06-01T00:00:00");
-    EXPECT_EQ(PlayerPrefsEx::GetDateTime("CheckDailyReward", At(2030, 1, 1, 0, 0, 0)), today);
+    EXPECT_EQ(prefs.GetDateTime("CheckDailyReward", At(2030, 1, 1, 0, 0, 0)), today);
 }
 
 // Only whole seconds are kept: a value with a fraction reads back truncated, never rounded up.
 TEST_F(PlayerPrefsExTest, FractionsOfASecondAreDropped) {
     const auto precise = sys_time<milliseconds>{At(2024, 1, 1, 12, 0, 0).time_since_epoch()} + milliseconds{999};
-    PlayerPrefsEx::SetDateTime("when", floor<seconds>(precise));
-    EXPECT_EQ(PlayerPrefsEx::GetDateTime("when", MinDateTime), At(2024, 1, 1, 12, 0, 0));
+    prefs.SetDateTime("when", floor<seconds>(precise));
+    EXPECT_EQ(prefs.GetDateTime("when", MinDateTime), At(2024, 1, 1, 12, 0, 0));
 }
 
 struct LegacyCase {
@@ -129,7 +128,7 @@ class PlayerPrefsExLegacyTest : public PlayerPrefsExTest, public ::testing::With
 // Texts written by earlier builds in a culture's form are still read, and left as they are.
 TEST_P(PlayerPrefsExLegacyTest, OlderCultureTextIsRead) {
     store.SetString("when", GetParam().text);
-    EXPECT_EQ(PlayerPrefsEx::GetDateTime("when", MinDateTime), GetParam().expected);
+    EXPECT_EQ(prefs.GetDateTime("when", MinDateTime), GetParam().expected);
     EXPECT_EQ(store.GetString("when", ""), GetParam().text);
 }
 
@@ -141,14 +140,15 @@ INSTANTIATE_TEST_SUITE_P(Forms, PlayerPrefsExLegacyTest,
                                            LegacyCase{"25/12/2023 08:00:00", At(2023, 12, 25, 8, 0, 0)},
                                            LegacyCase{"07.03.2024 13:05:09", At(2024, 3, 7, 13, 5, 9)},
                                            LegacyCase{"2024-03-07 13:05:09", At(2024, 3, 7, 13, 5, 9)},
-                                           LegacyCase{"01/01/0001 00:00:00", MinDateTime}));
+                                           LegacyCase{"01/01/0001 00:00:00", MinDateTime}),
+                         [](const auto& info) { return af::test::CaseName(info.param.text); });
 
 class PlayerPrefsExUnreadableTest : public PlayerPrefsExTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PlayerPrefsExUnreadableTest, ThrowsAndKeepsTheText) {
     store.SetString("when", GetParam());
     try {
-        PlayerPrefsEx::GetDateTime("when", At(2024, 1, 1, 0, 0, 0));
+        prefs.GetDateTime("when", At(2024, 1, 1, 0, 0, 0));
         ADD_FAILURE() << "no error for " << GetParam();
     } catch (const PrefsFormatError& error) {
         EXPECT_EQ(error.Key(), "when");
@@ -163,22 +163,19 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlayerPrefsExUnreadableTest,
                                            "0000-01-01T00:00:00", "2024-03-07T13:05:09Z", "2024-03-07T13:05",
                                            " 2024-03-07T13:05:09", "02/30/2024 10:00:00", "13/13/2024 10:00:00",
                                            "3/7/2024 13:05:09 PM", "3/7/2024 0:05:09 AM", "3/7/24 1:05:09 PM",
-                                           "07.03.2024 1:05:09 PM", "2024-3-7T13:05:09"));
+                                           "07.03.2024 1:05:09 PM", "2024-3-7T13:05:09"),
+                         [](const auto& info) {
+                             const std::string text = info.param;
+                             return (text.rfind(' ', 0) == 0 ? "leading_space_" : "") + af::test::CaseName(text);
+                         });
 
 TEST_F(PlayerPrefsExTest, DateTimeOutsideTheStoredYearsIsRefused) {
     const DateTime early = MinDateTime - seconds{1};
     const DateTime late = MaxDateTime + seconds{1};
-    EXPECT_THROW(PlayerPrefsEx::SetDateTime("when", early), std::out_of_range);
-    EXPECT_THROW(PlayerPrefsEx::SetDateTime("when", late), std::out_of_range);
-    EXPECT_THROW(PlayerPrefsEx::GetDateTime("when", late), std::out_of_range);
+    EXPECT_THROW(prefs.SetDateTime("when", early), std::out_of_range);
+    EXPECT_THROW(prefs.SetDateTime("when", late), std::out_of_range);
+    EXPECT_THROW(prefs.GetDateTime("when", late), std::out_of_range);
     EXPECT_FALSE(store.HasKey("when"));
-}
-
-TEST(PlayerPrefsExWithoutStore, EveryCallThrows) {
-    ASSERT_EQ(af::Prefs::Shared(), nullptr);
-    EXPECT_THROW(PlayerPrefsEx::GetInt("x", 1), af::PrefsError);
-    EXPECT_THROW(PlayerPrefsEx::SetBool("x", true), af::PrefsError);
-    EXPECT_THROW(PlayerPrefsEx::GetDateTime("x", MinDateTime), af::PrefsError);
 }
 
 } // namespace

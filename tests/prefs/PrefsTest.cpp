@@ -322,15 +322,5 @@ TEST_F(PrefsTest, UnopenablePathThrowsAndMovesNothing) {
     EXPECT_THROW(Prefs{folder / "plain" / "prefs.sqlite"}, PrefsError);
 }
 
-TEST_F(PrefsTest, SharedStoreIsInstalledAndUninstallsItself) {
-    ASSERT_EQ(Prefs::Shared(), nullptr);
-    {
-        Prefs prefs(file);
-        Prefs::SetShared(&prefs);
-        EXPECT_EQ(Prefs::Shared(), &prefs);
-    }
-    EXPECT_EQ(Prefs::Shared(), nullptr);
-}
-
 } // namespace
 } // namespace af

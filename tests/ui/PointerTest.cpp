@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 #include "UiTestTree.h"
 
 using namespace af;
@@ -353,6 +357,19 @@ TEST(HandlerLists, ClearInsideAHandlerStopsTheRest) {
     EXPECT_TRUE(list.Empty());
     EXPECT_EQ(list.Add(nullptr), 0u);
     EXPECT_FALSE(list.Remove(12345));
+}
+
+TEST_F(PointerFixture, AClickHandlerThatThrowsIsReportedAndTheOthersStillRun) {
+    std::vector<std::string> reports;
+    engine.AddErrorListener([&](const std::string& m) { reports.push_back(m); });
+    int after = 0;
+    lower->button->onClick.Add([] { throw std::runtime_error("database is locked"); });
+    lower->button->onClick.Add([&] { ++after; });
+    EXPECT_TRUE(TapAt(OnlyLower)) << "a tap";
+    EXPECT_TRUE(lower->button->Click()) << "and a scripted click";
+    EXPECT_EQ(after, 2);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], "the button 'lower': database is locked");
 }
 
 } // namespace

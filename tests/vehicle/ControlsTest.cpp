@@ -18,7 +18,8 @@ protected:
     }
     TestTank Announced(const Vec3& at) {
         TestTank t = Tank(at);
-        t.drive->Initialize();  // no game hooks: a player's tank, handed to the controls in the scene
+        t.drive->SetDriver(nullptr);
+        t.drive->Initialize();  // no driver of its own: a player's tank, handed to the controls in the scene
         t.gun->loadingTime = 10;
         return t;
     }
@@ -73,46 +74,66 @@ TEST_F(Controls, InputsReachOnlyTanksThatAcceptLocalInput) {
     controls->SetHeld(ControlButton::Gas, true);
     controls->SetHeld(ControlButton::TurretRight, true);
     Run(0.1f);
-    EXPECT_EQ(mine.drive->gas, 1);
-    EXPECT_EQ(mine.gun->turretInput, 1);
-    EXPECT_EQ(remote.drive->gas, 0);
-    EXPECT_EQ(off.drive->gas, 0);
-    EXPECT_EQ(remote.gun->turretInput, 0);
+    EXPECT_EQ(mine.drive->Command().throttle, 1);
+    EXPECT_EQ(mine.drive->Command().turret, 1);
+    EXPECT_EQ(remote.drive->Command(), TankCommand{});
+    EXPECT_EQ(off.drive->Command(), TankCommand{});
 }
 
-TEST_F(Controls, FireFiresEveryControllableLocalTankOncePerFrame) {
+TEST_F(Controls, APressReachesEveryControllableLocalTankInTheNextStepOnce) {
     TestTank a = Announced({0, 0.8f, 0});
     TestTank b = Announced({10, 0.8f, 0});
     TestTank remote = Announced({20, 0.8f, 0});
     remote.drive->externalControl = true;
     controls->PressFire();
-    controls->PressFire();  // two presses in one frame
-    controls->Apply();
+    controls->PressFire();  // two presses before a step
+    EXPECT_EQ(Count("TestShell(Clone)"), 0) << "nothing fires outside a step";
+    Run(0.02f);
     EXPECT_EQ(Count("TestShell(Clone)"), 2);
-    EXPECT_EQ(a.gun->loadingTime, 0);
-    EXPECT_EQ(b.gun->loadingTime, 0);
-    EXPECT_EQ(remote.gun->loadingTime, 10);
-    controls->Apply();
+    EXPECT_TRUE(a.drive->Command().fire && b.drive->Command().fire);
+    EXPECT_FLOAT_EQ(a.gun->loadingTime, 0.02f) << "reloading since the shot";
+    EXPECT_FLOAT_EQ(b.gun->loadingTime, 0.02f);
+    EXPECT_GT(remote.gun->loadingTime, 10);
+    Run(0.02f);
     EXPECT_EQ(Count("TestShell(Clone)"), 2) << "a press acts once";
+    EXPECT_FALSE(a.drive->Command().fire);
+}
+
+TEST_F(Controls, AHeldTriggerFiresWheneverTheGunHasReloaded) {
+    TestTank a = Announced({0, 0.8f, 0});
+    a.gun->defaultReloadTime = 0.5f;
+    controls->SetFireHeld(true);
+    Run(1.2f);
+    EXPECT_EQ(Count("TestShell(Clone)"), 3) << "at once, after 0.5 s and after 1 s";
+    controls->SetFireHeld(false);
+    Run(1);
+    EXPECT_EQ(Count("TestShell(Clone)"), 3);
 }
 
 TEST_F(Controls, NextAmmunitionAdvancesEveryLocalGun) {
     TestTank a = Announced({0, 0.8f, 0});
     controls->PressNextAmmo();
-    controls->Apply();
+    Run(0.02f);
     EXPECT_EQ(a.gun->SelectedAmmo(), 1);
     controls->PressNextAmmo();
     controls->PressNextAmmo();
-    controls->Apply();
+    Run(0.02f);
     EXPECT_EQ(a.gun->SelectedAmmo(), 0) << "wraps after the last of the three rows";
 }
 
+// A computer's brain as the tank carries it: a component that drives.
+class Brain : public Component, public HeldCommand {
+public:
+    Brain() { computer = true; }
+};
+
 TEST_F(Controls, ComputerDrivenTanksAreNotAnnounced) {
-    DriveController::isComputerDriven = [](const Object&) { return true; };
     TestTank bot = Tank({0, 0.8f, 0});
+    bot.drive->SetDriver(nullptr);
+    bot.root->AddComponent<Brain>();
     bot.drive->Initialize();
-    DriveController::isComputerDriven = nullptr;
     EXPECT_TRUE(controls->Tanks().empty());
+    EXPECT_TRUE(bot.drive->isAi);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VehicleFixture.h"
+#include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/TrackAnimator.h"
 
 using namespace af;
@@ -47,7 +48,7 @@ TEST_F(Drive, SettlesOnItsSpringsWithEveryWheelOnTheGround) {
 
 TEST_F(Drive, ReachesItsMaximumSpeedWithinSecondsAndHoldsIt) {
     OnFlatGround();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(5);
     EXPECT_GT(tank.drive->ForwardSpeed(), 0.9f * MaxSpeedMs);
     float lowest = 1e9f, highest = 0;
@@ -65,7 +66,7 @@ TEST_F(Drive, ReachesItsMaximumSpeedWithinSecondsAndHoldsIt) {
 
 TEST_F(Drive, ReverseIsSlowerThanForward) {
     OnFlatGround();
-    tank.drive->gas = -1;
+    tank.Command().throttle = -1;
     Run(6);
     EXPECT_LT(tank.drive->ForwardSpeed(), -0.4f * MaxSpeedMs);
     EXPECT_GT(tank.drive->ForwardSpeed(), -0.6f * MaxSpeedMs);
@@ -74,23 +75,23 @@ TEST_F(Drive, ReverseIsSlowerThanForward) {
 TEST_F(Drive, TurnsOnTheSpotAtZeroGas) {
     OnFlatGround();
     Vec3 start = tank.root->Position();
-    tank.drive->steering = 1;  // right
+    tank.Command().steering = 1;  // right
     Run(0.5f);
     EXPECT_GT(tank.Yaw(), 5) << "positive steering turns to the right";
     Run(2.5f);
     float turned = tank.Yaw();
     EXPECT_GT(turned, 60);
     EXPECT_LT(HorizontalDistance(tank.root->Position(), start), 1.0f);
-    tank.drive->steering = 0;
+    tank.Command().steering = 0;
     Run(1);
     EXPECT_NEAR(std::fabs(tank.body->AngularVelocity().y), 0, 0.01f) << "stops turning when the input is released";
 }
 
 TEST_F(Drive, TurnsWhileDrivingAlongACircle) {
     OnFlatGround();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(3);
-    tank.drive->steering = -1;
+    tank.Command().steering = -1;
     float before = tank.Yaw();
     Run(2);
     EXPECT_LT(tank.Yaw(), before - 30) << "negative steering turns left";
@@ -103,9 +104,9 @@ TEST_F(Drive, TurnsWhileDrivingAlongACircle) {
 
 TEST_F(Drive, BrakeWinsOverGasAndStopsTheTank) {
     OnFlatGround();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(4);
-    tank.drive->brake = 0.8f;  // what an attacking AI holds with its gas still at 1
+    tank.Command().brake = 0.8f;  // what an attacking AI holds with its gas still at 1
     Run(3);
     EXPECT_LT(std::fabs(tank.drive->ForwardSpeed()), 0.05f);
     Vec3 held = tank.root->Position();
@@ -115,7 +116,7 @@ TEST_F(Drive, BrakeWinsOverGasAndStopsTheTank) {
 
 TEST_F(Drive, SwitchedOffItAcceptsNoInputAndRollsToAStop) {
     OnFlatGround();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(3);
     tank.drive->controllable = false;
     Run(5);
@@ -128,7 +129,7 @@ TEST_F(Drive, ClimbsAFifteenDegreeSlope) {
     tank = Tank(r * Vec3{0, 0.8f, -150}, r);
     Run(2);
     Vec3 start = tank.root->Position();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(10);
     EXPECT_GT(tank.root->Position().y - start.y, 8) << "metres climbed in 10 s";
     EXPECT_GT(tank.drive->ForwardSpeed(), 5);
@@ -174,49 +175,64 @@ INSTANTIATE_TEST_SUITE_P(Grounds, StandingStill,
 
 TEST_F(Drive, ComesToRestAfterDrivingWhenTheGasIsReleased) {
     OnFlatGround();
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(4);
-    tank.drive->gas = 0;
+    tank.Command().throttle = 0;
     Run(6);
     Vec3 stopped = tank.root->Position();
     Run(5);
     EXPECT_LT(Distance(tank.root->Position(), stopped), 0.02f);
 }
 
-TEST_F(Drive, PlayerInputIsIgnoredWhileComputerDrivenOffOrExternal) {
+TEST_F(Drive, NoCommandReachesATankSwitchedOffOrDrivenFromAnotherMachine) {
     OnFlatGround();
     struct Case {
         const char* what;
-        bool isAi, controllable, external, accepted;
+        bool controllable, external, applied;
     };
-    for (const Case& c : {Case{"player", false, true, false, true}, Case{"computer-driven", true, true, false, false},
-                          Case{"switched off", false, false, false, false},
-                          Case{"driven from another machine", false, true, true, false}}) {
-        tank.drive->gas = tank.drive->brake = tank.drive->steering = 0;
-        tank.drive->isAi = c.isAi;
+    for (const Case& c : {Case{"driven here", true, false, true}, Case{"switched off", false, false, false},
+                          Case{"driven from another machine", true, true, false}}) {
         tank.drive->controllable = c.controllable;
         tank.drive->externalControl = c.external;
-        tank.drive->SetPlayerInput(0.5f, 0.25f, -1);
-        EXPECT_EQ(tank.drive->gas == 0.5f && tank.drive->brake == 0.25f && tank.drive->steering == -1, c.accepted)
-            << c.what;
+        tank.Command() = {.throttle = 0.5f, .brake = 0.25f, .steering = -1, .turret = 1};
+        Run(0.02f);
+        const TankCommand& applied = tank.drive->Command();
+        EXPECT_EQ(applied == tank.Command(), c.applied) << c.what;
+        if (!c.applied) {
+            EXPECT_EQ(applied, TankCommand{}) << c.what << ": it stands, its gun still";
+        }
     }
 }
 
-TEST_F(Drive, InitializeAsksTheGameWhetherTheTankIsComputerDriven) {
+// A computer's brain as the tank carries it: a component that drives.
+class Brain : public Component, public HeldCommand {
+public:
+    Brain() { computer = true; }
+};
+
+TEST_F(Drive, InitializeFindsTheTanksDriverOrHandsAPlayersTankToTheControls) {
     OnFlatGround();
-    std::vector<DriveController*> announced;
-    DriveController::announcePlayerTank = [&](DriveController& d) { announced.push_back(&d); };
-    DriveController::isComputerDriven = [](const Object& o) { return o.Name() == "bot"; };
+    auto* controls = engine.CreateObject("Hud")->AddComponent<DrivingControls>();
     TestTank bot = Tank({10, 0.8f, 0});
-    bot.root->SetName("bot");
+    bot.drive->SetDriver(nullptr);
+    auto* brain = bot.root->AddComponent<Brain>();
     bot.drive->Initialize();
-    tank.drive->isAi = true;  // the template's setting is overwritten
-    tank.drive->Initialize();
-    DriveController::announcePlayerTank = nullptr;
-    DriveController::isComputerDriven = nullptr;
     EXPECT_TRUE(bot.drive->isAi);
-    EXPECT_FALSE(tank.drive->isAi);
-    EXPECT_EQ(announced, std::vector<DriveController*>{tank.drive});
+    EXPECT_EQ(bot.drive->Driver(), brain);
+
+    TestTank player = Tank({-10, 0.8f, 0});
+    player.drive->SetDriver(nullptr);
+    player.drive->isAi = true;  // the template's setting is overwritten
+    player.drive->Initialize();
+    EXPECT_FALSE(player.drive->isAi);
+    EXPECT_EQ(player.drive->Driver(), controls);
+    EXPECT_EQ(controls->Tanks(), std::vector<DriveController*>{player.drive});
+
+    // A driver that goes leaves the tank standing, not pointing at it.
+    engine.Destroy(brain);
+    Run(0.1f);
+    EXPECT_EQ(bot.drive->Driver(), nullptr);
+    EXPECT_EQ(bot.drive->Command(), TankCommand{});
 }
 
 class TrackLog : public TrackAnimator {
@@ -238,7 +254,7 @@ TEST_F(Drive, TracksAreAnimatedWithTheirDirectionAndSpeed) {
     Run(1);
     EXPECT_TRUE(left.dirs.empty() && right.dirs.empty()) << "no calls while the tracks stand still";
 
-    tank.drive->steering = 1;  // on the spot to the right: left track forward, right track back
+    tank.Command().steering = 1;  // on the spot to the right: left track forward, right track back
     Run(2);
     ASSERT_FALSE(left.dirs.empty());
     ASSERT_FALSE(right.dirs.empty());
@@ -246,8 +262,8 @@ TEST_F(Drive, TracksAreAnimatedWithTheirDirectionAndSpeed) {
     EXPECT_EQ(right.dirs.back(), -1);
     EXPECT_NEAR(left.lastSpeed, std::fabs(tank.drive->TrackSpeed(TrackSide::Left)) * 3.6f, 0.5f);
 
-    tank.drive->steering = 0;
-    tank.drive->gas = -1;
+    tank.Command().steering = 0;
+    tank.Command().throttle = -1;
     Run(3);
     EXPECT_EQ(left.dirs.back(), -1);
     EXPECT_EQ(right.dirs.back(), -1);
@@ -257,11 +273,11 @@ TEST_F(Drive, TracksAreAnimatedWithTheirDirectionAndSpeed) {
 TEST_F(Drive, FallsWithoutTractionAndLandsOnItsWheels) {
     FlatGround();
     tank = Tank({0, 6, 0});
-    tank.drive->gas = 1;
+    tank.Command().throttle = 1;
     Run(0.3f);
     EXPECT_EQ(tank.drive->GroundedWheels(), 0);
     EXPECT_NEAR(tank.body->Velocity().z, 0, 0.01f) << "no push from tracks in the air";
-    tank.drive->gas = 0;
+    tank.Command().throttle = 0;
     Run(4);
     EXPECT_EQ(tank.drive->GroundedWheels(), 12);
     EXPECT_GT(tank.root->Up().y, 0.99f);

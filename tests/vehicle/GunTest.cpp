@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VehicleFixture.h"
+#include "platform/vehicle/GunLaying.h"
 
 using namespace af;
 using namespace af::test;
@@ -160,22 +161,33 @@ TEST_F(Gun, SelectKeepsTheOldRowPastTheEndAndNextWraps) {
     EXPECT_EQ(tank.gun->SelectedRow()->name, "Standard");
 }
 
+// Lays the test tank's gun on `point` through its command, every step, as the AI and the
+// autopilot do.
+void LayOn(TestTank& tank, const Vec3& point, float dt, float shellSpeed = 0) {
+    const GunLay lay = LayGun(*tank.gun, point, shellSpeed);
+    ASSERT_TRUE(lay.valid);
+    tank.Command().turret = LayingInput(lay.bearingError, tank.gun->rotationSpeed, dt);
+    tank.Command().elevation = LayingInput(lay.elevationError, tank.gun->elevationSpeed, dt);
+}
+
 TEST_F(Gun, TurretReachesABearingAtItsRotationSpeed) {
     struct Case {
         Vec3 offset;     // aim point from the tank
         float bearing;   // degrees, positive right
     };
+    const float dt = engine.time.fixedDeltaTime;
     for (const Case& c : {Case{{100, 2, 0}, 90}, Case{{-100, 2, 100}, -45}}) {
         tank.gun->SetTurretYaw(0);
         tank.gun->rotationSpeed = 30;
-        tank.gun->SetAimPoint(tank.turret->Position() + c.offset);
+        const Vec3 point = tank.turret->Position() + c.offset;
         float reached = -1, elapsed = 0;
         Run(5, [&] {
+            LayOn(tank, point, dt);
             if (reached < 0 && std::fabs(tank.gun->TurretYaw() - c.bearing) < 0.01f) reached = elapsed;
-            elapsed += engine.time.fixedDeltaTime;
+            elapsed += dt;
         });
         EXPECT_NEAR(reached, std::fabs(c.bearing) / 30, 0.05f) << "bearing " << c.bearing;
-        EXPECT_NEAR(tank.gun->TurretYaw(), c.bearing, 0.01f) << "stays on the bearing";
+        EXPECT_NEAR(tank.gun->TurretYaw(), c.bearing, 0.01f) << "stays on the bearing, no overshoot";
         // The barrel outlet now points along the bearing.
         Vec3 f = tank.outlet->Forward();
         EXPECT_NEAR(std::atan2(f.x, f.z) * RadToDeg, c.bearing, 0.5f);
@@ -184,7 +196,7 @@ TEST_F(Gun, TurretReachesABearingAtItsRotationSpeed) {
 
 TEST_F(Gun, TurretInputTurnsAtItsShareOfTheSpeed) {
     tank.gun->rotationSpeed = 30;
-    tank.gun->turretInput = -0.5f;
+    tank.Command().turret = -0.5f;
     Run(2);
     EXPECT_NEAR(tank.gun->TurretYaw(), -30, 0.5f);
 }
@@ -193,17 +205,40 @@ TEST_F(Gun, ElevationStaysWithinItsLimits) {
     tank.gun->minElevation = -5;
     tank.gun->maxElevation = 15;
     tank.gun->elevationSpeed = 10;
-    tank.gun->SetAimPoint(tank.root->Position() + Vec3{0, 200, 30});  // far above
-    Run(3);
+    const float dt = engine.time.fixedDeltaTime;
+    const Vec3 above = tank.root->Position() + Vec3{0, 200, 30};
+    Run(3, [&] { LayOn(tank, above, dt); });
     EXPECT_FLOAT_EQ(tank.gun->Elevation(), 15);
     EXPECT_GT(tank.outlet->Forward().y, 0.25f) << "a raised gun points up";
-    tank.gun->SetAimPoint(tank.root->Position() + Vec3{0, -50, 10});  // deep below
-    Run(3);
+    const Vec3 below = tank.root->Position() + Vec3{0, -50, 10};
+    Run(3, [&] { LayOn(tank, below, dt); });
     EXPECT_FLOAT_EQ(tank.gun->Elevation(), -5);
-    tank.gun->ClearAimPoint();
-    tank.gun->elevationInput = 1;
+    tank.Command().turret = 0;
+    tank.Command().elevation = 1;
     Run(1);
     EXPECT_NEAR(tank.gun->Elevation(), 5, 0.3f);
+}
+
+TEST_F(Gun, ALayForTheShellsSpeedPutsTheShellOnThePoint) {
+    // A board hanging 3 m up, 90 m ahead and off to the side: the barrel's straight line meets
+    // it, but a shell laid that way drops 1.8 m on its way and passes under; laid for its speed
+    // (150 m/s) it strikes.
+    Object* wall = StaticBox("wall", {30, 3, 90}, {4, 1, 1});
+    auto* log = wall->AddComponent<CollisionLog>();
+    const Vec3 point = wall->Position();
+    const float dt = engine.time.fixedDeltaTime;
+    for (float speed : {0.0f, 150.0f}) {
+        SCOPED_TRACE(speed);
+        log->others.clear();
+        Run(3, [&] { LayOn(tank, point, dt, speed); });
+        const GunLay lay = LayGun(*tank.gun, point, speed);
+        EXPECT_NEAR(lay.bearingError, 0, 0.05f);
+        EXPECT_NEAR(lay.elevationError, 0, 0.05f);
+        Load();
+        tank.Command() = {.fire = true};
+        Run(1.5f);
+        EXPECT_EQ(!log->others.empty(), speed > 0) << "the shell met the wall";
+    }
 }
 
 TEST_F(Gun, LoadingTimeGrowsOnlyWhileTheControlsAreOn) {
@@ -214,7 +249,7 @@ TEST_F(Gun, LoadingTimeGrowsOnlyWhileTheControlsAreOn) {
     Run(1);
     EXPECT_NEAR(tank.gun->loadingTime, 1, 1e-3f);
     ASSERT_FALSE(ratios.empty());
-    EXPECT_NEAR(ratios.back(), (1 - engine.time.fixedDeltaTime) / 2, 1e-3f) << "ratio before this frame's growth";
+    EXPECT_NEAR(ratios.back(), 0.5f, 1e-3f) << "the loading as the frame's steps left it";
 
     tank.drive->controllable = false;  // a destroyed tank
     Run(1);

@@ -19,6 +19,7 @@
 #include "platform/vehicle/AmmoTable.h"
 #include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace af::test {
 
@@ -35,6 +36,10 @@ protected:
 };
 
 struct TestTank {
+    // What the test tells the tank, step after step (the tank's driver).
+    std::shared_ptr<HeldCommand> driver = std::make_shared<HeldCommand>();
+    TankCommand& Command() { return driver->command; }
+
     Object* root = nullptr;
     Body* body = nullptr;
     DriveController* drive = nullptr;
@@ -71,11 +76,10 @@ inline nlohmann::json TestAmmoDocument() {
 class VehicleTest : public ::testing::Test {
 protected:
     Engine engine;
-    PhysicsWorld world{engine};
-    std::shared_ptr<AmmoTable> ammo = AmmoTable::FromJson(TestAmmoDocument(), "test ammo");
+    PhysicsWorld& world = engine.AddService<PhysicsWorld>();
+    AmmoTable& ammo = engine.AdoptService<AmmoTable>(AmmoTable::FromJson(TestAmmoDocument(), "test ammo"));
 
     VehicleTest() {
-        AmmoTable::Install(engine, ammo.get());
         for (const char* shell : {"TestShell", "TestPiercer", "TestThird"})
             engine.RegisterTemplate(shell, [](Engine& e) {
                 Object* o = e.CreateObject("shell");
@@ -93,7 +97,6 @@ protected:
                 return o;
             });
     }
-    ~VehicleTest() override { AmmoTable::Install(engine, nullptr); }
 
     void Run(float seconds, const std::function<void()>& everyFrame = {}) {
         int frames = static_cast<int>(std::lround(seconds / engine.time.fixedDeltaTime));
@@ -156,6 +159,7 @@ protected:
         t.drive->maxSpeed = TankMaxSpeed;
         t.gun = t.root->AddComponent<GunController>();
         t.gun->SetParts(t.turret, t.mainGun, t.outlet);
+        t.drive->SetDriver(t.driver.get());
         return t;
     }
 

@@ -1,5 +1,5 @@
 // Cost of a frame of the windowed game: a real 8-against-8 battle (16 tanks, the AI driving and
-// fighting, the player's tank on the autopilot when the build has one) drawn at 1280x720 or
+// fighting, the player's tank on the autopilot) drawn at 1280x720 or
 // 1920x1080 through the whole front end, with a camera behind the player's side that keeps every
 // living tank in the picture. Beside it, in the same run, the floors: the same number of
 // triangles over the same pixels drawn the plainest way GL allows (ReferenceFrame), and the
@@ -11,7 +11,6 @@
 // LP_NUM_THREADS for Mesa's software rasteriser before its window opens (0: Mesa's default, one
 // per core). Runs offscreen (SDL_VIDEODRIVER=offscreen) unless a display is asked for; skips when
 // no GL context can be had. ARMORFALL_FRAME_BENCH_SHOT=FILE.png keeps the game's last frame.
-#ifdef ARMORFALL_HAS_PLAY
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -38,7 +37,7 @@
 #include "platform/ui/WorldProjection.h"
 #include "platform/vehicle/FollowCamera.h"
 #include "platform/visual/CameraView.h"
-#include "tools/render-demo/DemoScene.h"
+#include "platform/render/demo/DemoScene.h"
 
 namespace {
 
@@ -90,14 +89,14 @@ int WidthFor(int height) { return height * 16 / 9; }
 class Overview : public af::Component {
 protected:
     void OnAfterFrame() override {
-        GameManager* hub = GameManager::instance;
+        GameManager* hub = GameManager::instance(GetEngine());
         auto* view = GetObject().GetComponent<af::CameraView>();
         if (!hub || !view || !hub->playerController) return;
         const Tank::AllyType side = hub->playerController->team;
         af::Vec3 own, other;
         int owns = 0, others = 0;
         std::vector<af::Vec3> living;
-        for (TankController* t : hub->allTanks) {
+        for (TankController* t : af::Targets(hub->allTanks)) {
             if (!t || t->IsDestroy()) continue;
             const af::Vec3 p = t->GetObject().Position();
             living.push_back(p);
@@ -130,12 +129,12 @@ protected:
 };
 
 int TanksInView(app::PlaySession& session) {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(session.Runtime().Engine());
     if (!hub) return 0;
     af::WorldToClip toClip = session.Renderer().CameraProjection();
     const auto width = static_cast<float>(session.Window().Width()), height = static_cast<float>(session.Window().Height());
     int seen = 0;
-    for (TankController* t : hub->allTanks) {
+    for (TankController* t : af::Targets(hub->allTanks)) {
         if (!t || t->IsDestroy()) continue;
         af::ScreenPoint p = af::ProjectToScreen(t->GetObject().Position(), toClip, width, height);
         if (p.inFront && p.x >= 0 && p.x < width && p.y >= 0 && p.y < height) ++seen;
@@ -159,7 +158,7 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
     o.audio = true;
     o.shadows = state.range(0) ? app::ShadowChoice::On : app::ShadowChoice::Off;
     o.hideHud = state.range(1) == 0;
-    o.autopilot = app::PlaySession::AutopilotAvailable();
+    o.autopilot = true;
     o.choice.mode = GameMode::Battlefield;
     o.choice.size = BattleFieldType::Three;
     o.choice.map = "Steppe";
@@ -169,7 +168,7 @@ void BM_PlayFrame16Tanks(benchmark::State& state) {
         state.SkipWithError(("no battle in a window here: " + error).c_str());
         return;
     }
-    if (GameManager* hub = GameManager::instance) {
+    if (GameManager* hub = GameManager::instance(session->Runtime().Engine())) {
         if (hub->mainCamera) {
             hub->mainCamera->SetEnabled(false);
             hub->mainCamera->GetObject().AddComponent<Overview>();
@@ -302,4 +301,3 @@ BENCHMARK(BM_RenderDemoFrame)
     ->Iterations(300)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-#endif

@@ -38,7 +38,7 @@ struct Battlefield {
         for (int i = 0; i < 200; ++i) engine.Frame(0.02);  // settle
     }
     af::Engine engine;
-    af::PhysicsWorld world{engine};
+    af::PhysicsWorld& world = engine.AddService<af::PhysicsWorld>();
     std::vector<af::Object*> tanks;
 };
 

@@ -53,7 +53,8 @@ void SimBattlefield8v8(benchmark::State& state, const std::string& map, bool det
     af::Log::SetMinimumLevel(af::LogLevel::Error);
     std::uint64_t seed = 1;
     auto sim = NewBattle(map, seed, detectionZone);
-    int tanks = static_cast<int>(GameManager::instance ? GameManager::instance->allTanks.size() : 0);
+    const GameManager* hub = GameManager::instance(sim->Runtime().Engine());
+    int tanks = static_cast<int>(hub ? hub->allTanks.size() : 0);
     std::int64_t battles = 1;
     for (auto _ : state) {
         if (!sim->Step()) {

@@ -5,7 +5,6 @@
 // first frame (a window, a GL context, a small scene). Counters: the median and fastest start, and
 // when (on average) each of the game's start-up lines arrived, to see where the time goes. The binaries are the ones next to this
 // one; skips when they or a GL context are missing.
-#ifdef ARMORFALL_HAS_PLAY
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -164,4 +163,3 @@ void BM_StartRenderDemoFirstFrame(benchmark::State& state) {
 
 BENCHMARK(BM_StartToFirstBattleFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartRenderDemoFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-#endif

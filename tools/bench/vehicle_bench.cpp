@@ -17,6 +17,7 @@
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
+#include "platform/vehicle/TankCommand.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ float Hills(float x, float z) { return 3 * std::sin(x * 0.031f) * std::cos(z * 0
 
 struct Battlefield {
     Engine engine;
-    PhysicsWorld world{engine};
+    PhysicsWorld& world = engine.AddService<PhysicsWorld>();
     std::vector<DriveController*> drives;
+    std::vector<std::unique_ptr<HeldCommand>> drivers;
 
     Battlefield(bool driving, bool drivesOn) {
         Log::SetMinimumLevel(LogLevel::Warning);
@@ -51,10 +53,12 @@ struct Battlefield {
             Object* tank = engine.Instantiate(TankTemplates::TankTemplate(def.name), {x, Hills(x, z) + 1.2f, z},
                                               Quat::AngleAxis(static_cast<float>(i) * 37, Vec3::Up()));
             auto* drive = tank->GetComponent<DriveController>();
-            drive->gas = driving ? 1.0f : 0.0f;
-            drive->steering = driving ? (i % 2 ? 0.6f : -0.6f) : 0.0f;
+            auto& driver = *drivers.emplace_back(std::make_unique<HeldCommand>());
+            driver.command.throttle = driving ? 1.0f : 0.0f;
+            driver.command.steering = driving ? (i % 2 ? 0.6f : -0.6f) : 0.0f;
+            driver.command.turret = 0.5f;
+            drive->SetDriver(&driver);
             drive->SetEnabled(drivesOn);
-            tank->GetComponent<GunController>()->turretInput = 0.5f;
             drives.push_back(drive);
         }
         for (int i = 0; i < 150; ++i) engine.Frame(0.02f);  // settled and up to speed

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(cli, argc, argv);
 
     af::Engine engine({.seed = 1, .fixedFrameTime = 0.02});
-    af::PhysicsWorld physics(engine);
+    engine.AddService<af::PhysicsWorld>();
     af::MapData data;
     float turnRate = 40;
     try {
@@ -74,11 +74,13 @@ int main(int argc, char** argv) {
     const af::MapArea& area = data.areas.front();
 
     std::vector<Track> tanks;
+    af::HeldCommand driver;  // every tank follows the script's command
     for (int i = 0; i < 3; ++i) {
         const af::MapSpawnPoint& p = area.spawnPoints1[static_cast<size_t>(i)];
         af::Object* t = engine.Instantiate(TankTemplates::TankTemplate(tank), {p.position.x, p.position.y + 1.0f, p.position.z},
                                            af::Quat::Euler(0, p.yaw, 0));
         if (!t) return 2;
+        t->GetComponent<af::DriveController>()->SetDriver(&driver);
         t->GetComponent<af::DriveController>()->Initialize();
         tanks.push_back({t});
         tanks.back().turnRate = turnRate;
@@ -89,12 +91,9 @@ int main(int argc, char** argv) {
     size_t phase = 0;
     int frame = 0;
     auto setInputs = [&](const Phase& ph) {
-        for (auto& t : tanks) {
-            auto* d = t.tank->GetComponent<af::DriveController>();
-            d->gas = ph.gas;
-            d->steering = ph.steering;
-            d->brake = ph.brake;
-        }
+        driver.command.throttle = ph.gas;
+        driver.command.steering = ph.steering;
+        driver.command.brake = ph.brake;
     };
     setInputs(Script[0]);
     while (phase < std::size(Script)) {

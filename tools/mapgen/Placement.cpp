@@ -1,7 +1,7 @@
 // Areas, spawn blocks, and the placement of waypoints and spawn points. The rules here are a
 // little stricter than MapCheck's, so rounding and voxels never push a point over a limit.
 #include "tools/mapgen/Generator.h"
-#include "tools/mapgen/MapCheck.h"
+#include "game/scenes/MapCheck.h"
 
 #include <algorithm>
 #include <cmath>

@@ -88,7 +88,7 @@ void FrameRateMeter::SetShown(bool shown) {
 
 void FrameRateMeter::OnFrame() {
     const Clock::time_point now = Clock::now();
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(GetEngine());
     if (!(inBattle && hub && battleOf.Get() == hub)) {
         // A battle began, or the one timed is gone: the time spent loading is no frame.
         if (inBattle && !battleLogged) EndBattle("left before its end");
@@ -110,7 +110,7 @@ void FrameRateMeter::OnFrame() {
     if (inBattle && !battleLogged && hub->guiManager &&
         (Showing(hub->guiManager->winPopup) || Showing(hub->guiManager->losePopup)))
         EndBattle("ended");
-    if (auto* input = GetEngine().GetService<af::InputSystem>())
+    if (auto* input = GetEngine().Service<af::InputSystem>())
         if (input->State().WasPressed(af::Key::F3)) SetShown(!Shown());
     if (Shown() && (recent.size() >= LineFrames || std::chrono::duration<double>(now - lastLine).count() >= LineEvery))
         UpdateLine(now);

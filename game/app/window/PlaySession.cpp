@@ -3,14 +3,16 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
-#include "game/app/window/PlayerControls.h"
-#include "game/app/window/PointerRouter.h"
+#include "game/app/PlayerControls.h"
+#include "game/app/window/HudSprites.h"
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
@@ -22,7 +24,6 @@
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SynthClips.h"
 #include "platform/audio/sdl/SdlAudio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -32,12 +33,11 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
-#if __has_include("game/app/Autopilot.h")
 #include "game/app/Autopilot.h"
-#define ARMORFALL_PLAY_AUTOPILOT 1
-#endif
 
 namespace app {
 namespace {
@@ -50,10 +50,30 @@ constexpr double LongestFrame = 0.1;
 // Loading steps closer together than this share one drawn frame.
 constexpr std::chrono::milliseconds LoadingRedraw{100};
 
-const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
-    static std::string title;
-    title = choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
-    return title.c_str();
+// The PNG writer does not report a write that failed (a full disk): the file on disk must be
+// the whole picture, from the signature to the closing chunk.
+bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
+    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
+    unsigned char head[8] = {}, tail[12] = {};
+    bool whole = false;
+    if (regular && !ec && size >= sizeof head + sizeof tail)
+        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
+                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
+                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
+            std::fclose(f);
+        }
+    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
+    return whole;
+}
+
+std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
 } // namespace
@@ -84,7 +104,7 @@ bool PlaySession::Init(std::string* error) {
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
-    PointerRouter::RegisterSprites(*renderer);
+    RegisterHudSprites(*renderer);
 
     RuntimeOptions ro;
     ro.dataFolder = options.dataFolder;
@@ -99,17 +119,28 @@ bool PlaySession::Init(std::string* error) {
     }
     af::Engine& engine = runtime->Engine();
 
+    // The window's events become the game's once, in the SDL back end; pointer presses go to
+    // the canvases first, what they leave goes to the input layer.
+    router = std::make_unique<af::PointerRouter>(engine);
+    sticks = std::make_unique<af::TouchSticks>(engine, runtime->Input().Actions());
+    sticks->SetScreenSize(static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    router->SetFingerListener(sticks.get());
     sdlInput = std::make_unique<af::SdlInput>(runtime->Input());
     sdlInput->SetWindowSize(window->Width(), window->Height());
     sdlInput->EnableGamepads();
-    router = std::make_unique<PointerRouter>(engine, *sdlInput, runtime->Input());
-    window->SetEventListener([this](const SDL_Event& e) { router->Handle(e, window->Width(), window->Height()); });
+    sdlInput->SetSink([this](const af::InputEvent& e) {
+        if (!router->Route(e)) runtime->Input().Queue(e);
+    });
+    window->SetEventListener([this](const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            sticks->SetScreenSize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+        sdlInput->Handle(e);
+    });
 
     if (options.audio) {
         audio = af::SdlAudio::Open(runtime->Audio());
         if (audio && audio->IsOpen()) runtime->Audio().SetOutput(audio.get());
     }
-    clips = BattleSounds(engine.app.persistentDataPath);
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
@@ -131,8 +162,9 @@ PlaySession::~PlaySession() {
     }
     if (window) window->SetEventListener(nullptr);
     audio.reset();
-    router.reset();
     sdlInput.reset();
+    router.reset();
+    sticks.reset();
     runtime.reset();
     controls.reset();
     renderer.reset();
@@ -140,30 +172,20 @@ PlaySession::~PlaySession() {
 }
 
 void PlaySession::EngageAutopilot() {
-#ifdef ARMORFALL_PLAY_AUTOPILOT
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
     if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
-#endif
-}
-
-bool PlaySession::AutopilotAvailable() {
-#ifdef ARMORFALL_PLAY_AUTOPILOT
-    return true;
-#else
-    return false;
-#endif
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub) return;  // the menu
     af::Engine& engine = runtime->Engine();
-    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(clips, &runtime->Audio());
+    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
 }
 
@@ -171,14 +193,14 @@ void PlaySession::OnSceneLoaded() {
 // (once it may), and on the stand-in menu it quits.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
-    if (auto* ads = engine.GetService<af::AdsService>())
+    if (auto* ads = engine.Service<af::AdsService>())
         if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider()))
             if (af::Object* card = house->Card()) {
                 for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
                     if (b->GetObject().Name() == "CloseButton") b->Click();
                 return true;
             }
-    if (!GameManager::instance && engine.SceneName() == "Menu") {
+    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
         engine.Quit();
         return true;
     }
@@ -271,7 +293,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     mapKey = map;
     firstFrame = true;
     firstBattleFrame = true;
-    return GameManager::instance != nullptr;
+    return GameManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -319,7 +341,7 @@ int PlaySession::Run() {
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
@@ -332,7 +354,7 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
 }

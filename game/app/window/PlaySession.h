@@ -4,8 +4,8 @@
 // straight into a battle (there is no menu yet) behind a loading screen. `armorfall play`, the
 // screenshot test and the frame benchmark all run through it.
 //
-// A frame: pump the window's events (pointer presses go to the canvases first, the rest to the
-// input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
+// A frame: pump the window's events (turned into the game's input events once; pointer presses
+// go to the canvases first, the rest to the input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
 // destructions and scene switch, the mixer), then draw. The two halves are timed apart.
 #include <chrono>
 #include <filesystem>
@@ -19,17 +19,17 @@
 namespace af {
 class Renderer;
 class SdlAudio;
+class PointerRouter;
 class SdlInput;
+class TouchSticks;
 class UiRoot;
 class Window;
-struct SynthClips;
 }
 
 namespace app {
 
 class GameRuntime;
 class PlayerControls;
-class PointerRouter;
 
 struct FrameCost {
     double simulationSeconds = 0;  // the engine's frame: input, physics, AI, HUD logic, audio mix
@@ -65,8 +65,6 @@ public:
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
-    // Whether this build has the autopilot that --autopilot puts on the player's tank.
-    static bool AutopilotAvailable();
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
 
@@ -83,11 +81,11 @@ private:
     PlayOptions options;
     std::unique_ptr<af::Window> window;
     std::unique_ptr<af::Renderer> renderer;
-    std::shared_ptr<const af::SynthClips> clips;
     std::unique_ptr<PlayerControls> controls;
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<af::SdlInput> sdlInput;
-    std::unique_ptr<PointerRouter> router;
+    std::unique_ptr<af::PointerRouter> router;
+    std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
     std::optional<BattleChoice> pendingBattle;
     BattleChoice lastChoice;

@@ -37,7 +37,7 @@ void Build(af::Engine& engine, const StandInMenuActions& actions) {
 
     Text(Place(engine, canvas, "Title", {0, -170}, {900, 90}), "<b>ARMORFALL</b>", 72)->color = {0.93f, 0.74f, 0.22f, 1};
     std::string gold;
-    if (GameDataContainer* container = GameDataContainer::Instance())
+    if (GameDataContainer* container = GameDataContainer::Instance(engine))
         if (PlayerData* record = container->CurrentPlayerData())
             gold = "Gold: " + std::to_string(static_cast<long long>(record->gold));
     Text(Place(engine, canvas, "Gold", {0, -90}, {600, 40}), gold, 28);

@@ -98,8 +98,6 @@ std::string OneLine(std::string text) {
     return text;
 }
 
-std::atomic<Prefs*> sharedPrefs{nullptr};
-
 std::string FileStamp() {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm parts{};
@@ -179,10 +177,7 @@ Prefs::Prefs(const std::filesystem::path& path) {
     }
 }
 
-Prefs::~Prefs() {
-    Prefs* self = this;
-    sharedPrefs.compare_exchange_strong(self, nullptr);
-}
+Prefs::~Prefs() = default;
 
 void Prefs::Open() {
     auto connection = std::make_unique<Connection>();
@@ -335,8 +330,5 @@ std::vector<Prefs::Entry> Prefs::Entries() const {
     }
     return entries;
 }
-
-Prefs* Prefs::Shared() { return sharedPrefs.load(); }
-void Prefs::SetShared(Prefs* prefs) { sharedPrefs.store(prefs); }
 
 } // namespace af

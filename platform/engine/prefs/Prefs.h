@@ -1,7 +1,7 @@
 #pragma once
 // The stored preferences: a small persistent key-value store of ints, 32-bit floats and texts,
-// kept in one SQLite file in the persistent data folder. The game's static preference utilities
-// reach it through Shared(), which the app installs at start-up.
+// kept in one SQLite file in the persistent data folder. A run's store is a service of its engine
+// (Engine::AddService<Prefs>(file)).
 //
 // Every write is its own transaction and is on disk when the call returns. A key holds one kind
 // at a time; reading it as another kind gives the caller's default. A file that is not a readable
@@ -57,11 +57,6 @@ public:
     std::vector<Entry> Entries() const;
 
     const std::filesystem::path& File() const { return file; }
-
-    // The store the game's static utilities use; null until the app installs one. The caller
-    // keeps ownership; a store that is destroyed while installed uninstalls itself.
-    static Prefs* Shared();
-    static void SetShared(Prefs* prefs);
 
 private:
     struct Connection;

@@ -1,4 +1,4 @@
-#include "tools/mapgen/MapCheck.h"
+#include "game/scenes/MapCheck.h"
 
 #include <algorithm>
 #include <cmath>

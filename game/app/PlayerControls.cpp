@@ -1,12 +1,12 @@
-#include "game/app/window/PlayerControls.h"
+#include "game/app/PlayerControls.h"
 
-#include "game/app/window/DriveCommand.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupPanel.h"
 #include "platform/engine/Object.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/vehicle/DrivingControls.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,7 @@ void Tap(af::ButtonWidget* button) {
 
 void PlayerControls::FrameStart(af::Engine& engine) {
     af::DriveActions& actions = input.Actions();
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(engine);
     const bool frozen = engine.time.timeScale == 0;
 
     // The mouse points at popup buttons while the battle is frozen; it must not swing the turret.
@@ -32,20 +32,19 @@ void PlayerControls::FrameStart(af::Engine& engine) {
     }
 
     if (actions.WasPressed(af::DriveButton::Pause)) Back(engine);
-    if (!hub) return;
 
-    if (!autopilot) {
-        DriveCommand command;
-        if (!frozen) {
-            command.gas = actions.Gas();
-            command.steering = actions.Steering();
-            command.turret = actions.TurretTurn();
-            command.elevation = actions.GunElevation();
-            command.fire = actions.IsHeld(af::DriveButton::Fire);
+    if (!autopilot)
+        if (af::DrivingControls* controls = af::DrivingControls::current(engine)) {
+            // Axes, not held buttons: the keyboard's digital keys already arrive as ±1 and the
+            // controls add buttons and axes, so using both would double a key.
+            const bool live = !frozen;
+            controls->SetAxis(af::ControlAxis::Gas, live ? actions.Gas() : 0);
+            controls->SetAxis(af::ControlAxis::Steering, live ? actions.Steering() : 0);
+            controls->SetAxis(af::ControlAxis::Turret, live ? actions.TurretTurn() : 0);
+            controls->SetAxis(af::ControlAxis::Elevation, live ? actions.GunElevation() : 0);
+            controls->SetFireHeld(live && actions.IsHeld(af::DriveButton::Fire));
         }
-        WriteToKit(engine, command);
-    }
-    if (frozen) return;
+    if (frozen || !hub) return;
 
     // Both ammunition buttons switch to the other shell; a key asks for its own, so it taps only
     // when that shell is not the one selected.
@@ -60,7 +59,7 @@ void PlayerControls::FrameStart(af::Engine& engine) {
 
 void PlayerControls::Back(af::Engine& engine) {
     if (onBack && onBack()) return;
-    GameManager* hub = GameManager::instance;
+    GameManager* hub = GameManager::instance(engine);
     GuiManager* gui = hub ? hub->guiManager : nullptr;
     if (!gui) return;
     if (Shown(gui->pausePopup)) {

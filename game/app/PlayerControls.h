@@ -1,7 +1,8 @@
 #pragma once
-// The player's devices at work in a battle. An engine system that runs at frame start, after
-// the input system has applied the frame's device events: it writes the drive actions (keys,
-// mouse, gamepad, the on-screen sticks) into the kit's driving controls and turns the action
+// The player's devices at work in a battle (a window's, or a test's queued events). An engine
+// system that runs at frame start, after the input system has applied the frame's device events
+// and before the frame's physics steps: it writes the drive actions (keys, mouse, gamepad, the on-screen sticks) into the scene's
+// driving controls, which the player's tank reads in each of those steps, and turns the action
 // buttons into taps on the HUD's own buttons (ammunition, repair, pause), so a key does exactly
 // what the button does. Escape / Start / Back is "back": it closes what is open first.
 #include <functional>
