@@ -12,6 +12,7 @@
 // simulates the next frame, instead of the two waiting for each other. Present() shows it at once.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,7 @@ private:
     bool drewFrame = false;
     bool unpresented = false;  // the last drawn frame has not reached the window yet
     FrameView lastView;
+    std::map<std::string, std::uint64_t> uploadedPictures;  // PictureStore versions on the GPU
     RenderStats stats;
 };
 
