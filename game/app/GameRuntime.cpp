@@ -11,6 +11,7 @@
 #include "game/data/TextTrim.h"
 #include "game/rewards/WebEndpoints.h"
 #include "game/scenes/BattleScene.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
@@ -60,6 +61,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
         // A mission on a map that does not exist would only fail when its battle starts.
         Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
+        TutorialScene::Register(*engine);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -106,6 +108,11 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;
+    if (choice.mode == GameMode::Tutorial) {
+        // As the menu's tutorial button: the side chosen before, then the tutorial's own scene.
+        const std::string tutor(TutorialScene::Name);
+        return engine->LoadScene(tutor) ? tutor : std::string();
+    }
     std::string map;
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= missions) {

@@ -16,11 +16,14 @@
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/MapData.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
@@ -38,6 +41,7 @@
 #include "platform/ui/UiRoot.h"
 
 #include "game/app/Autopilot.h"
+#include "game/app/TutorialPilot.h"
 
 namespace app {
 namespace {
@@ -73,6 +77,7 @@ bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
 }
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    if (choice.mode == GameMode::Tutorial) return "Training ground";
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
@@ -172,6 +177,12 @@ PlaySession::~PlaySession() {
 }
 
 void PlaySession::EngageAutopilot() {
+    if (TutorialManager* tutorial = TutorialManager::instance(runtime->Engine())) {
+        if (!tutorial->playerController) return;
+        af::Object& tank = tutorial->playerController->GetObject();
+        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
+        return;
+    }
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
@@ -183,7 +194,7 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
     GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub) return;  // the menu
+    if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
@@ -208,6 +219,7 @@ bool PlaySession::Back() {
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    if (choice.mode == GameMode::Tutorial) return std::string(TutorialScene::Name);
     const PlayerData& record = runtime->Record();
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
@@ -272,11 +284,13 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             if (draw) lastDrawn = Clock::now();
         };
         step("Loading map", 0.05f, true);
-        const bool cached = NavigationCached(map);
-        step("Building navigation", 0.25f, !cached);
-        std::string note = "cached";
-        if (!cached) WarmNavigation(map, &note);
-        af::Log::Info("play: navigation of '" + map + "' " + note);
+        if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
+            const bool cached = NavigationCached(map);
+            step("Building navigation", 0.25f, !cached);
+            std::string note = "cached";
+            if (!cached) WarmNavigation(map, &note);
+            af::Log::Info("play: navigation of '" + map + "' " + note);
+        }
         step("Placing tanks", 0.7f, false);
         if (runtime->StartBattle(choice).empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
@@ -293,7 +307,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     mapKey = map;
     firstFrame = true;
     firstBattleFrame = true;
-    return GameManager::instance(runtime->Engine()) != nullptr;
+    return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -339,6 +353,13 @@ int PlaySession::Run() {
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
+    if (options.pauseAtEnd && options.frames > 0 && !engine.QuitRequested()) {
+        // Escape, as a player pauses: pressed in one frame, let go in the next.
+        runtime->Input().Queue(af::InputEvent::KeyDown(af::Key::Escape));
+        Frame();
+        runtime->Input().Queue(af::InputEvent::KeyUp(af::Key::Escape));
+        Frame();
+    }
     if (!options.screenshot.empty()) {
         std::string why;
         if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
@@ -354,6 +375,8 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
+    if (const TutorialManager* tutorial = TutorialManager::instance(runtime->Engine()))
+        return tutorial->popupInfo ? tutorial->popupInfo->GetObject().GetComponentInParent<af::UiRoot>() : nullptr;
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
