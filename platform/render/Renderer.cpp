@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -301,9 +300,8 @@ bool Renderer::Screenshot(const std::filesystem::path& path, std::string* error)
     bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
     if (file) written = std::fclose(file) == 0 && written;
     if (!written) {
+        // What is there is left as it is: the path may not be ours to remove (a device).
         if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
         return false;
     }
     return true;
