@@ -12,12 +12,13 @@
 #include "game/menu/MenuScene.h"
 #include "game/rewards/WebEndpoints.h"
 #include "game/scenes/BattleScene.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipCache.h"
 #include "platform/audio/SoundBank.h"
-#include "platform/audio/SynthClips.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -42,7 +43,8 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     engine->AddService<af::Navigation>();
     engine->AddService<af::InputSystem>();
     engine->AddService<af::AudioSystem>();
-    engine->AddService<af::SoundBank>(af::SynthClips::Make());
+    // Read from the data folder's cache when a start before this one made them (ClipCache).
+    engine->AddService<af::SoundBank>(*af::LoadSynthClips(engine->app.persistentDataPath / SoundCacheFolder));
     prefs = &engine->AddService<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
     engine->AddService<af::Notifications>(prefs);
 
@@ -63,6 +65,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
         RegisterMenuScene(*engine, {o.assetFolder, engine->app.persistentDataPath});
         // A mission on a map that does not exist would only fail when its battle starts.
         Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
+        TutorialScene::Register(*engine);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -109,6 +112,11 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;
+    if (choice.mode == GameMode::Tutorial) {
+        // As the menu's tutorial button: the side chosen before, then the tutorial's own scene.
+        const std::string tutor(TutorialScene::Name);
+        return engine->LoadScene(tutor) ? tutor : std::string();
+    }
     std::string map;
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= missions) {

@@ -1,9 +1,9 @@
 #pragma once
 // One run of the game: the engine with its platform services (physics, navigation, input, audio
 // mixer and sound bank, preferences, local notifications, advertising, the rate-us prompt), the
-// shared progress record with its long-lived data container and save component, the menu scene
-// and the battle scenes. The headless battle, the windowed game and the tests all start here, so
-// they run the same code.
+// shared progress record with its long-lived data container and save component, the menu scene,
+// the battle scenes and the tutorial's. The headless battle, the windowed game and the tests all
+// start here, so they run the same code.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -68,9 +68,9 @@ public:
     SaveDataContainer& Save();
     const std::vector<std::string>& MapKeys() const { return mapKeys; }
 
-    // Writes the choice into the record as the menu does and asks for the map's scene; it is
-    // built at the end of the next frame. Returns the map key, or empty (and a logged error)
-    // when the choice names nothing playable.
+    // Writes the choice into the record as the menu does and asks for the map's scene (the
+    // tutorial's, "tutor", in Tutorial mode); it is built at the end of the next frame. Returns
+    // the scene's name, or empty (and a logged error) when the choice names nothing playable.
     std::string StartBattle(const BattleChoice& choice);
 
     // Asks for the menu scene; it is built at the end of the next frame.

@@ -5,7 +5,8 @@
 // driving controls, which the player's tank reads in each of those steps, and turns the action
 // buttons into taps on the HUD's own buttons (ammunition, repair, pause), so a key does exactly
 // what the button does. Escape / Start / Back is "back": it closes what is open first; a press
-// it acted on is taken, so the scene does not act on it again.
+// it acted on is taken, so the scene does not act on it again. In the tutorial the same keys
+// reach the tutorial's repair button and its pause and win screens.
 #include <functional>
 
 #include "platform/engine/Engine.h"

@@ -6,8 +6,10 @@
 
 #include "game/ads/VexAdsManager.h"
 #include "game/app/Autopilot.h"
+#include "game/app/TutorialPilot.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/engine/Engine.h"
@@ -103,6 +105,13 @@ bool IsShown(const af::Object& object) {
 }
 
 void EngageAutopilot(af::Engine& engine) {
+    // The tutorial's tank has a pilot of its own, which does the lessons' tasks.
+    if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
+        if (!tutorial->playerController) return;
+        af::Object& tank = tutorial->playerController->GetObject();
+        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
+        return;
+    }
     GameManager* hub = GameManager::instance(engine);
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
@@ -245,6 +254,10 @@ std::string ScriptRunner::Do(const ScriptStep& step) {
         if (!autopilot)
             if (GameManager* hub = GameManager::instance(host.Engine()); hub && hub->playerController)
                 if (auto* pilot = hub->playerController->GetObject().GetComponent<Autopilot>())
+                    host.Engine().Destroy(pilot);
+        if (!autopilot)
+            if (TutorialManager* tutorial = TutorialManager::instance(host.Engine()); tutorial && tutorial->playerController)
+                if (auto* pilot = tutorial->playerController->GetObject().GetComponent<TutorialPilot>())
                     host.Engine().Destroy(pilot);
         return {};
     case ScriptStep::Kind::Screenshot: {

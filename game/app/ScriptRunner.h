@@ -43,7 +43,8 @@ struct ScriptResult {
 std::vector<af::Object*> FindWidgets(af::Engine& engine, const std::string& path);
 // Shown: active, on an enabled canvas, and not faded out.
 bool IsShown(const af::Object& object);
-// Gives the player's tank of the running battle the autopilot, once.
+// Gives the player's tank of the running battle the autopilot (the tutorial's its own pilot),
+// once.
 void EngageAutopilot(af::Engine& engine);
 
 class ScriptRunner {

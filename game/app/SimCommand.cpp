@@ -16,6 +16,7 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "Autopilot.h"
+#include "TutorialSim.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
@@ -81,12 +82,6 @@ std::uint64_t FloatBits(float f) {
     return bits;
 }
 
-std::filesystem::path MakeScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
-    return pattern;
-}
-
 // The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
 // lets runs share them without the scene knowing. Cache files are written under a temporary name
 // and renamed, so runs in parallel never read a half-written mesh.
@@ -112,6 +107,12 @@ void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem
 const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
 
 } // namespace
+
+std::filesystem::path MakeScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
+    return pattern;
+}
 
 // ---- ShotCounter
 
@@ -172,7 +173,9 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
     }
     const BattleChoice& c = options.choice;
     std::string problem =
-        CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
+        c.mode == GameMode::Tutorial
+            ? "the tutorial is played by its own sim (TutorialSim), not as a battle"
+            : CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
     if (problem.empty()) {
         map = runtime->StartBattle(c);
         if (map.empty()) problem = "the battle could not be started (see the log above)";
@@ -406,7 +409,7 @@ std::string ResultSummary(const SimResult& r) {
 // ---- command line
 
 SimCommandLine::SimCommandLine(CLI::App& cli) {
-    command = cli.add_subcommand("sim", "Play a headless battle with the player's tank on autopilot");
+    command = cli.add_subcommand("sim", "Play a headless battle (or the tutorial) with the player's tank on autopilot");
     battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 0, .seed = 1,
                                       .seedHelp = "Random seed; the same seed gives the same battle (default: 1)"});
@@ -435,6 +438,9 @@ int SimCommandLine::Run() {
     SimOptions o;
     if (const std::string problem = battle->Read(o.choice, o.seed); !problem.empty()) return fail(problem);
     if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return fail("--time-limit must be a number of seconds above 0");
+    // The training ground has no navigation mesh to share.
+    if (o.choice.mode == GameMode::Tutorial && command->count("--nav-cache"))
+        return fail("--nav-cache is not for --mode tutorial");
 
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
@@ -446,6 +452,7 @@ int SimCommandLine::Run() {
 }
 
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
+    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
     try {
         BattleSim sim(options);
         SimResult r = sim.Run();

@@ -7,7 +7,10 @@
 #include "game/ads/Vex_Notifications.h"
 #include "game/battle/GameManager.h"
 #include "game/menu/LevelButton.h"
+#include "game/menu/MenuScene.h"
 #include "game/menu/MissionPages.h"
+#include "game/tutorial/TutorialManager.h"
+#include "platform/ui/PictureStore.h"
 #include "platform/engine/prefs/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/notifications/Notifications.h"
@@ -275,23 +278,40 @@ TEST(MenuGold, EveryGoldLabelShowsTheBalanceAsAWholeNumberWithoutAPoint) {
     }
 }
 
-TEST(MenuTutorial, TheTutorialButtonSaysItIsNotThereUntilItsSceneIs) {
-    {
-        MenuRig rig;
-        rig.ChooseSide();
-        EXPECT_FALSE(rig.Tap("tutorialButton"));
-        EXPECT_NE(rig.Text("tutorialButton/Line").find("Not available yet"), std::string::npos);
-        EXPECT_EQ(rig.Engine().SceneName(), "Menu");
-    }
-    bool built = false;
-    MenuRig rig([&](app::GameRuntime& r) { r.Engine().RegisterScene("tutor", [&](af::Engine&) { built = true; }); });
+TEST(MenuTutorial, TheTutorialButtonLoadsTheTutorialWhoseMenuButtonComesBack) {
+    MenuRig rig;
     rig.ChooseSide();
     EXPECT_EQ(rig.Text("tutorialButton/Line").find("Not available"), std::string::npos);
-    EXPECT_TRUE(rig.Tap("tutorialButton"));
-    rig.Frames();
-    EXPECT_TRUE(built);
+    ASSERT_TRUE(rig.Tap("tutorialButton"));
+    rig.Frames(2);
     EXPECT_EQ(rig.Engine().SceneName(), "tutor");
     EXPECT_EQ(rig.Record().currentGameMode, GameMode::Tutorial);
+    ASSERT_NE(TutorialManager::instance(rig.Engine()), nullptr);
+    TutorialManager::instance(rig.Engine())->Menu();
+    rig.Frames(2);
+    EXPECT_EQ(rig.Engine().SceneName(), "Menu");
+    EXPECT_TRUE(rig.Shown("chooseSide"));
+}
+
+TEST(MenuTutorial, WithoutTheTutorialsSceneTheButtonSaysItIsNotThereYet) {
+    // A run whose tutorial scene is missing: the menu built on an engine of its own, with the
+    // services the menu's parts ask for.
+    af::test::ScratchFolder scratch;
+    af::Engine engine{af::EngineSettings{.dataFolder = scratch.Path(), .fixedFrameTime = app::ScriptedFrameTime}};
+    engine.AddService<af::InputSystem>();
+    engine.AddService<af::Prefs>(scratch / "prefs.sqlite");
+    engine.AddService<af::PictureStore>();
+    MenuSceneOptions options{ARMORFALL_TEST_ASSETS, scratch.Path()};
+    RegisterMenuScene(engine, options);
+    engine.LoadScene(MenuSceneName);
+    engine.Frame(app::ScriptedFrameTime);
+    ASSERT_NE(MenuManager::instance(engine), nullptr);
+    auto found = app::FindWidgets(engine, "tutorialButton");
+    ASSERT_FALSE(found.empty());
+    EXPECT_FALSE(found.front()->GetComponent<af::ButtonWidget>()->interactable);
+    EXPECT_NE(app::FindWidgets(engine, "tutorialButton/Line").front()->GetComponent<af::Label>()->Text().find(
+                  "Not available yet"),
+              std::string::npos);
 }
 
 TEST(MenuMultiplayer, ThePreparationScreenSaysOnlineBattlesAreNotAvailableInsteadOfABattleButton) {

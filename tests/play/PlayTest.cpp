@@ -12,6 +12,7 @@
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/PlaySession.h"
 #include "game/battle/GameManager.h"
@@ -19,14 +20,19 @@
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/combat/ArmorIndicator.h"
+#include "game/combat/IngameTankInfo.h"
 #include "game/combat/TankController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
+#include "platform/vehicle/FollowCamera.h"
 
 namespace fs = std::filesystem;
 
@@ -347,6 +353,121 @@ TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
     SDL_PushEvent(&up);
     Frames(1);
     EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive()) << "the click paused the battle";
+}
+
+TEST(FrameTimes, TheSummaryTakesNearestRankPercentilesAndSkipsNonsense) {
+    std::vector<float> times(98, 0.010f);
+    times.push_back(0.020f);
+    times.push_back(0.050f);
+    times.push_back(-1.0f);  // a clock that went backwards
+    times.push_back(std::nanf(""));
+    const app::FrameTimeSummary s = app::SummarizeFrameTimes(times);
+    EXPECT_EQ(s.frames, 100u);
+    EXPECT_NEAR(s.meanMs, 10.5, 1e-4);
+    EXPECT_NEAR(s.medianMs, 10.0, 1e-4);
+    EXPECT_NEAR(s.p99Ms, 20.0, 1e-4);  // the 99th of 100
+    EXPECT_NEAR(s.worstMs, 50.0, 1e-4);
+    EXPECT_EQ(app::DescribeFrameTimes(s), "100 frames, mean 10.5 ms (95 fps), p50 10.0 ms, p99 20.0 ms, worst 50.0 ms");
+
+    const app::FrameTimeSummary one = app::SummarizeFrameTimes({0.004f});
+    EXPECT_NEAR(one.medianMs, 4.0, 1e-4);
+    EXPECT_NEAR(one.p99Ms, 4.0, 1e-4);
+    EXPECT_EQ(app::SummarizeFrameTimes({}).frames, 0u);
+    EXPECT_EQ(app::DescribeFrameTimes({}), "0 frames, mean 0.0 ms (0 fps), p50 0.0 ms, p99 0.0 ms, worst 0.0 ms");
+}
+
+TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
+    af::LogCapture log;
+    StartBattle();
+    auto* meter = Engine().FindFirst<app::FrameRateMeter>();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_FALSE(meter->Shown());
+    Frames(5);
+    Pixels hidden(session->Renderer());
+
+    Tap(af::Key::F3);
+    ASSERT_TRUE(meter->Shown());
+    Frames(31);
+    auto* line = Engine().Find("FrameRateText")->GetComponent<af::Label>();
+    EXPECT_NE(line->Text().find(" fps "), std::string::npos) << line->Text();
+    EXPECT_NE(line->Text().find("p99"), std::string::npos) << line->Text();
+    Pixels shown(session->Renderer());
+    const af::UiBox corner = RectOf(*Engine().Find("FrameRateBack"));
+    EXPECT_LT(corner.x, 40.0f);
+    EXPECT_GT(corner.y + corner.h, 320.0f) << "in the bottom-left corner";
+    EXPECT_GT(shown.Difference(hidden, corner), 20.0) << "the line is drawn";
+    Tap(af::Key::F3);
+    EXPECT_FALSE(meter->Shown());
+
+    // Every frame from the battle's first on is timed (the 2nd of StartBattle's, then 5 + 2 + 31
+    // + 2 here); the loading before it is not.
+    EXPECT_EQ(meter->BattleFrames().size(), 40u);
+    EXPECT_FALSE(log.Contains("frame times of the battle"));
+    GameManager::instance(Engine())->Win();
+    Frames(2);
+    EXPECT_TRUE(log.Contains("frame times of the battle on Steppe (ended): ")) << "the result logs them";
+    EXPECT_TRUE(log.Contains("(ended): 41 frames, mean ")) << "the frame that showed the result is the last";
+    log.Clear();
+    Frames(5);
+    EXPECT_FALSE(log.Contains("frame times")) << "once per battle";
+
+    // The next battle starts its own count; leaving it unfinished logs it too.
+    StartBattle();
+    Frames(3);
+    EXPECT_EQ(meter->BattleFrames().size(), 3u);
+    session.reset();
+    EXPECT_TRUE(log.Contains("(closed before its end)"));
+}
+
+// The tutorial through the same window: started directly, dressed like a battle (the camera
+// behind the player's turret, an armour bar over the enemy), its marker in the first picture,
+// and the keys reaching its repair button and its pause screen.
+TEST_F(PlayTest, TheTutorialInAWindowIsDressedLikeABattleAndItsKeysReachItsScreens) {
+    options.choice.mode = GameMode::Tutorial;
+    std::string error;
+    ASSERT_TRUE(session->StartBattle(options.choice, &error)) << error;
+    EXPECT_EQ(session->LoadingSteps(), (std::vector<std::string>{"Loading map", "Placing tanks", "Ready"}));
+    Frames(3);
+    TutorialManager& t = *TutorialManager::instance(Engine());
+    ASSERT_NE(t.playerController, nullptr);
+    EXPECT_NE(session->HudCanvas(), nullptr);
+    auto bars = Engine().FindAll<ArmorIndicator>();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars.front()->GetObject().GetComponentInParent<TankController>(), t.botController);
+    EXPECT_EQ(t.mainCamera->Target(), &t.playerController->GetObject());
+    EXPECT_EQ(t.mainCamera->distance, app::BattleDressing::CameraDistance) << "a battle's camera";
+
+    // The marker is in the first picture: hiding it changes the pixels where it stands.
+    Frames(10);
+    af::WorldToClip toClip = session->Renderer().CameraProjection();
+    const af::ScreenPoint p = af::ProjectToScreen(t.greenPoint->Position() + af::Vec3{0, 4, 0}, toClip, 640, 360);
+    ASSERT_TRUE(p.inFront);
+    EXPECT_GT(p.x, 320) << "to the right";
+    EXPECT_LT(p.x, 640);
+    Pixels with(session->Renderer());
+    t.greenPoint->SetActive(false);
+    session->Renderer().FrameEnd(Engine());
+    Pixels without(session->Renderer());
+    t.greenPoint->SetActive(true);
+    EXPECT_GT(with.Difference(without, {p.x - 6, p.y - 30, 12, 60}), 20) << "the marker was not drawn";
+
+    af::Object& tank = t.playerController->GetObject();
+    const af::Vec3 start = tank.Position();
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(45);
+    Queue(af::InputEvent::KeyUp(af::Key::W));
+    EXPECT_GT(af::Distance(tank.Position(), start), 2.0f) << "W drives the player's tank";
+
+    Tap(af::Key::H);
+    EXPECT_TRUE(t.repair);
+    EXPECT_FLOAT_EQ(t.left->Value(), 0.8f);
+
+    Tap(af::Key::Escape);
+    EXPECT_TRUE(t.PauseScreen->IsActiveSelf());
+    EXPECT_EQ(Engine().time.timeScale, 0.0f);
+    Tap(af::Key::Escape);
+    EXPECT_FALSE(t.PauseScreen->IsActiveSelf());
+    EXPECT_EQ(Engine().time.timeScale, 1.0f);
 }
 
 } // namespace

@@ -29,6 +29,7 @@ struct PlayOptions {
     std::filesystem::path screenshot;
     bool scripted = false;   // a menu script drives it, at the scripted frame step
     bool autopilot = false;  // the player's tank drives itself (when the build has one)
+    bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
 };

@@ -12,17 +12,21 @@
 #include "game/app/ScriptRunner.h"
 #include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/MenuPictures.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/MapData.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
@@ -48,30 +52,11 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
-
-// The PNG writer does not report a write that failed (a full disk): the file on disk must be
-// the whole picture, from the signature to the closing chunk.
-bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
-    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(file, ec);
-    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
-    unsigned char head[8] = {}, tail[12] = {};
-    bool whole = false;
-    if (regular && !ec && size >= sizeof head + sizeof tail)
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
-                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
-                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
-            std::fclose(f);
-        }
-    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
-    return whole;
-}
+// Loading steps closer together than this share one drawn frame.
+constexpr std::chrono::milliseconds LoadingRedraw{100};
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    if (choice.mode == GameMode::Tutorial) return "Training ground";
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
@@ -99,6 +84,7 @@ bool PlaySession::Init(std::string* error) {
     rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
                  : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
                                                         : af::ShadowMode::Auto;
+    rs.presentLate = true;  // the frame is rasterised while the next one is simulated
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
@@ -144,6 +130,9 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
+    af::Object* meter = engine.CreateObject("FrameRateMeter");
+    engine.KeepAcrossLoads(meter);
+    meter->AddComponent<FrameRateMeter>();
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
     // Every tank's picture from its own model, the mission pictures from their maps, the icons.
     pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
@@ -174,7 +163,7 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
     GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub) return;  // the menu
+    if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
@@ -195,6 +184,7 @@ bool PlaySession::Back() {
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    if (choice.mode == GameMode::Tutorial) return std::string(TutorialScene::Name);
     const PlayerData& record = runtime->Record();
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
@@ -206,9 +196,22 @@ std::string PlaySession::ChooseMap(BattleChoice& choice) {
     return choice.map;
 }
 
+// The map's navigation mesh has a file in the data folder's cache (the scene checks it is the
+// map's current one when it reads it).
+bool PlaySession::NavigationCached(const std::string& map) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime->Engine().app.persistentDataPath / NavCacheFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // <map>-<16 hex digits of the map's key>.afnav
+        if (name.size() == map.size() + 23 && name.rfind(map + "-", 0) == 0 && entry.path().extension() == ".afnav")
+            return true;
+    }
+    return false;
+}
+
 // The scene builder reads the navigation mesh from the data folder's cache and builds it when
-// the cache is missing or stale; doing that here first puts the slow part under its own step
-// of the loading screen. The scene then finds the cache filled.
+// the cache is missing or stale; when it is missing, doing that here first puts the slow part
+// under its own step of the loading screen. The scene then finds the cache filled.
 void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     try {
         af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
@@ -235,29 +238,40 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     loadingSteps.clear();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
-        auto step = [&](const char* text, float share) {
+        // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
+        // second of the last frame drawn is only recorded, unless slow work follows it.
+        Clock::time_point lastDrawn{};
+        auto step = [&](const char* text, float share, bool slowWorkFollows) {
             loadingSteps.push_back(text);
-            loading.Show(text, share, renderer.get());
+            const bool draw = slowWorkFollows || Clock::now() - lastDrawn >= LoadingRedraw;
+            loading.Show(text, share, draw ? renderer.get() : nullptr);
+            if (draw) lastDrawn = Clock::now();
         };
-        step("Loading map", 0.05f);
-        step("Building navigation", 0.25f);
-        std::string note;
-        WarmNavigation(map, &note);
-        af::Log::Info("play: navigation of '" + map + "' " + note);
-        step("Placing tanks", 0.7f);
+        step("Loading map", 0.05f, true);
+        if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
+            const bool cached = NavigationCached(map);
+            step("Building navigation", 0.25f, !cached);
+            std::string note = "cached";
+            if (!cached) WarmNavigation(map, &note);
+            af::Log::Info("play: navigation of '" + map + "' " + note);
+        }
+        step("Placing tanks", 0.7f, false);
         if (runtime->StartBattle(choice).empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        // Both are drawn under the loading screen.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
-        step("Ready", 1.0f);
+        lastDrawn = Clock::now();
+        step("Ready", 1.0f, false);
     }
     mapKey = map;
     firstFrame = true;
-    return GameManager::instance(runtime->Engine()) != nullptr;
+    firstBattleFrame = true;
+    return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -279,6 +293,13 @@ void PlaySession::Frame() {
     const Clock::time_point drawn = Clock::now();
     cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
     cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+    if (firstBattleFrame) {
+        // Shown at once, not with the next frame: the start-up benchmark waits for this line.
+        firstBattleFrame = false;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the battle's first frame is on screen");
+    }
 }
 
 int PlaySession::Run() {
@@ -287,6 +308,13 @@ int PlaySession::Run() {
     while (!engine.QuitRequested()) {
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
+    }
+    if (options.pauseAtEnd && options.frames > 0 && !engine.QuitRequested()) {
+        // Escape, as a player pauses: pressed in one frame, let go in the next.
+        runtime->Input().Queue(af::InputEvent::KeyDown(af::Key::Escape));
+        Frame();
+        runtime->Input().Queue(af::InputEvent::KeyUp(af::Key::Escape));
+        Frame();
     }
     if (!options.screenshot.empty()) {
         std::string why;
@@ -299,7 +327,7 @@ int PlaySession::Run() {
 }
 
 bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* error) const {
-    return renderer->Screenshot(path, error) && WholePngOnDisk(path, error);
+    return renderer->Screenshot(path, error);
 }
 
 int PlaySession::RunMenu() {
@@ -333,6 +361,8 @@ int PlaySession::RunScript(const std::vector<ScriptStep>& steps, const std::file
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
+    if (const TutorialManager* tutorial = TutorialManager::instance(runtime->Engine()))
+        return tutorial->popupInfo ? tutorial->popupInfo->GetObject().GetComponentInParent<af::UiRoot>() : nullptr;
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();

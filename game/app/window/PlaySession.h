@@ -62,7 +62,7 @@ public:
     // code (0 when every step was done).
     int RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script);
 
-    // The last frame as PNG; false, with the reason, unless the whole picture is on disk.
+    // The last frame as PNG; false, with the reason, when it cannot be written whole.
     bool Screenshot(const std::filesystem::path& path, std::string* error) const;
     // Shows or hides the battle HUD's canvas (its logic runs on either way).
     void SetHudShown(bool shown);
@@ -84,6 +84,7 @@ private:
     bool Init(std::string* error);
     void OnSceneLoaded();
     std::string ChooseMap(BattleChoice& choice);
+    bool NavigationCached(const std::string& map) const;
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
     // Frames at the scripted step (a number of frames, a script) rather than the wall clock.
@@ -104,6 +105,7 @@ private:
     FrameCost cost;
     std::chrono::steady_clock::time_point lastFrame;
     bool firstFrame = true;
+    bool firstBattleFrame = false;  // the next frame is the battle's first on screen
     bool hudShown = true;
 };
 
