@@ -1,5 +1,7 @@
 // The preparation screen with its consumables shops and the earn button, and the garage's small
 // 3D world that the screen's turning stand stands in.
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/menu/BuyItemsPopup.h"
@@ -97,8 +99,18 @@ void BuildGarageWorld(MenuBuild& b) {
 
     b.garage = e.CreateObject("Garage");
     b.garage->SetActive(false);
-    auto* ground = Solid(e, b.garage, "Ground", {0, -0.1f, 0}, Rgba::Bytes(108, 140, 70));
-    ground->SetBox({400, 0.2f, 400});
+    // A field of small cells, gently rolling, as the battle's ground is: the light and the fog
+    // are worked out at its corners.
+    auto* ground = Solid(e, b.garage, "Ground", {0, 0, 0}, Rgba::Bytes(255, 255, 255));
+    af::HeightfieldDesc field;
+    field.sizeX = field.sizeZ = 400;
+    field.resolution = 96;
+    field.height = [](float x, float z) {
+        const float r = std::sqrt(x * x + z * z);
+        // Flat under the stand, a slow swell further out.
+        return r < 14 ? 0.0f : 0.6f * (std::sin(x * 0.05f) + std::cos(z * 0.04f)) * std::min((r - 14) / 40, 1.0f);
+    };
+    ground->SetHeightfield(field);
     ground->castShadow = false;
     Solid(e, b.garage, "Rim", {0, 0.15f, 0}, Rgba::Bytes(88, 90, 84))->SetCylinder(6.0f, 0.3f, af::Axis::Y, 40);
     Solid(e, b.garage, "Stand", {0, 0.3f, 0}, Rgba::Bytes(150, 148, 138))->SetCylinder(5.6f, 0.4f, af::Axis::Y, 40);
