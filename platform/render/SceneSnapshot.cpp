@@ -21,47 +21,20 @@ std::unique_ptr<SceneSnapshot> SceneSnapshot::Create(Renderer& renderer, std::st
     return s;
 }
 
-SceneSnapshot::~SceneSnapshot() {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
-}
-
-bool SceneSnapshot::EnsureTarget(int width, int height) {
-    if (framebuffer && width == targetWidth && height == targetHeight) return true;
-    if (!framebuffer) {
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colorBuffer);
-        glGenRenderbuffers(1, &depthBuffer);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    targetWidth = complete ? width : 0;
-    targetHeight = complete ? height : 0;
-    return complete;
-}
-
 std::vector<std::uint8_t> SceneSnapshot::Draw(Engine& scene, int width, int height, std::string* error) {
     if (width < 1 || height < 1 || width > MaxSide || height > MaxSide) {
         if (error) *error = "a picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels";
         return {};
     }
     const int w = width * Supersample, h = height * Supersample;
-    if (!EnsureTarget(w, h)) {
+    if (!target.Resize(w, h)) {
         if (error) *error = "the driver refused a " + std::to_string(w) + "x" + std::to_string(h) + " framebuffer";
         return {};
     }
     const FrameView view = renderer.BuildView(scene, w, h);
     meshes.Collect(scene, view);
     meshes.DrawShadows(view);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glViewport(0, 0, w, h);
     glDisable(GL_BLEND);
     glClearColor(0, 0, 0, 0);

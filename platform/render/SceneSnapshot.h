@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render/FrameTarget.h"
 #include "platform/render/MeshPass.h"
 
 namespace af {
@@ -29,7 +30,6 @@ public:
 
     // Null, with the reason, when the mesh shaders do not build.
     static std::unique_ptr<SceneSnapshot> Create(Renderer& renderer, std::string* error);
-    ~SceneSnapshot();
     SceneSnapshot(const SceneSnapshot&) = delete;
     SceneSnapshot& operator=(const SceneSnapshot&) = delete;
 
@@ -42,15 +42,10 @@ public:
 
 private:
     explicit SceneSnapshot(Renderer& renderer) : renderer(renderer) {}
-    bool EnsureTarget(int width, int height);
 
     Renderer& renderer;
     MeshPass meshes;
-    GLuint framebuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint depthBuffer = 0;
-    int targetWidth = 0;
-    int targetHeight = 0;
+    FrameTarget target;
 };
 
 } // namespace af
