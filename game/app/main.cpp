@@ -8,6 +8,7 @@
 #include "AppPaths.h"
 #include "PlayCommand.h"
 #include "ProfileCommand.h"
+#include "ReplayCommand.h"
 #include "SimCommand.h"
 #include "platform/engine/App.h"
 
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     app::SimCommandLine sim(cli);
 
     app::PlayCommandLine play(cli);
+    app::ReplayCommandLine replay(cli);
 
     try {
         cli.parse(argc, argv);
@@ -46,6 +48,7 @@ int main(int argc, char** argv) {
     if (sim.Parsed()) return sim.Run();
 
     if (play.Parsed()) return play.Run();
+    if (replay.Parsed()) return replay.Run();
 
     std::cout << cli.help();
     return 0;
