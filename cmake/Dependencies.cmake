@@ -16,8 +16,9 @@ if(ARMORFALL_WINDOW)
   find_package(SDL2 CONFIG REQUIRED)  # libsdl2-dev
   find_package(glm CONFIG REQUIRED)   # libglm-dev
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)  # libepoxy-dev
-  pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)      # libstb-dev
 endif()
+# The renderer's screenshots and the lab's plots (PNG, TrueType text); no window needed.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)  # libstb-dev
 if(ARMORFALL_TESTS)
   find_package(GTest CONFIG REQUIRED)
 endif()

@@ -9,6 +9,7 @@
 #include "PlayCommand.h"
 #include "ProfileCommand.h"
 #include "ReplayCommand.h"
+#include "game/lab/LabCommand.h"
 #include "SimCommand.h"
 #include "platform/engine/App.h"
 
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
 
     app::PlayCommandLine play(cli);
     app::ReplayCommandLine replay(cli);
+    lab::LabCommandLine labCommand(cli);
 
     try {
         cli.parse(argc, argv);
@@ -49,6 +51,7 @@ int main(int argc, char** argv) {
 
     if (play.Parsed()) return play.Run();
     if (replay.Parsed()) return replay.Run();
+    if (labCommand.Parsed()) return labCommand.Run();
 
     std::cout << cli.help();
     return 0;
