@@ -22,6 +22,7 @@ ReplayCommandLine::ReplayCommandLine(CLI::App& cli) {
     command = cli.add_subcommand("replay", "Play a recorded battle again, in the window or headless");
     command->add_option("file", file, "The replay file (armorfall sim --record, or the data folder's replays/)")->required();
     command->add_flag("--headless", headless, "No window: play it as `armorfall sim` does and check the end state");
+    command->add_flag("--info", info, "Print what the file holds (one JSON object) without playing it");
     command->add_flag("--json", json, "Headless: print the result as one JSON object on stdout");
     command->add_flag("--quiet", quiet, "Headless: only errors in the log");
     command->add_option("--nav-cache", navCacheDir, "Folder of the navigation meshes (as for armorfall sim)");
@@ -81,7 +82,49 @@ int ReplayCommandLine::RunHeadless() {
     return 0;
 }
 
+int ReplayCommandLine::PrintInfo() {
+    try {
+        const Replay r = ReadReplayFile(file);
+        const ReplayStart& s = r.start;
+        bool madeHere = true;
+        try {
+            ReplayPlayback::CheckMadeHere(r, AssetFolder(assetDir));
+        } catch (const ReplayError&) {
+            madeHere = false;
+        }
+        size_t repairs = 0;
+        for (const ReplayEvent& e : r.events) repairs += e.action == ReplayAction::Repair;
+        double seconds = 0;
+        for (const ReplayFrame& f : r.frames) seconds += f.dt;
+        const nlohmann::json j = {
+            {"build", r.buildId},
+            {"madeByThisBuild", madeHere},
+            {"mode", s.choice.mode == GameMode::Missions ? "missions" : "battlefield"},
+            {"mission", s.choice.mode == GameMode::Missions ? s.choice.mission + 1 : s.currentMission + 1},
+            {"map", s.choice.map},
+            {"size", static_cast<int>(s.choice.size)},
+            {"side", s.choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy"},
+            {"tanks", TankChoiceText(s.choice)},
+            {"seed", s.seed},
+            {"pilot", PilotName(s.pilot)},
+            {"frames", r.frames.size()},
+            {"realSeconds", seconds},
+            {"steps", r.steps},
+            {"commands", r.commands.size()},
+            {"repairs", repairs},
+            {"checkpoints", r.checkpoints.size()},
+            {"result", r.result},
+            {"endHash", HashText(r.endHash)}};
+        std::cout << j.dump() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "armorfall replay: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 int ReplayCommandLine::Run() {
+    if (info) return PrintInfo();
     if (headless) return RunHeadless();
 #ifdef ARMORFALL_REPLAY_VIEWER
     ReplayViewerOptions o;

@@ -19,10 +19,12 @@ public:
 
 private:
     int RunHeadless();
+    int PrintInfo();
 
     CLI::App* command = nullptr;
     std::string file;
     bool headless = false;
+    bool info = false;
     bool json = false;
     bool quiet = false;
     std::string navCacheDir, assetDir;
