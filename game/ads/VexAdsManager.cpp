@@ -1,5 +1,6 @@
 #include "VexAdsManager.h"
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
@@ -46,9 +47,6 @@ void VexAdsManager::OnCreate() {
     for (af::UiRoot* root : GetEngine().FindAll<af::UiRoot>())
         if (!root->GetObject().IsChildOf(&GetObject())) sceneHasCanvas = true;
     if (!sceneHasCanvas) af::Log::Error("It seems that the scene doesn't have EventSystem.");
-
-    if (!getVolume) getVolume = [this] { return localVolume; };
-    if (!setVolume) setVolume = [this](float v) { localVolume = v; };
 
     adCanvasGO = GetObject().FindChild("AdCanvas");
     if (adCanvasGO) {
@@ -171,19 +169,22 @@ void VexAdsManager::ShowInterstitial(Callback completed, Callback clicked) {
 void VexAdsManager::MuteAndFreeze() {
     // Remember what was in force, so closing an advertisement over a frozen result screen
     // does not set the battle running again.
+    af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>();
     if (!frozen) {
-        volumeBefore = getVolume();
+        volumeBefore = audio ? audio->Volume() : 1;
         timeScaleBefore = GetEngine().time.timeScale;
         frozen = true;
     }
-    setVolume(0);
+    if (audio) audio->SetVolume(0);
     GetEngine().time.timeScale = 0;
 }
 
 void VexAdsManager::Restore() {
     if (!frozen) return;
     frozen = false;
-    setVolume(volumeBefore);
+    // Only our own silence is undone: a level set while the advertisement showed stays.
+    if (af::AudioSystem* audio = GetEngine().Service<af::AudioSystem>(); audio && audio->Volume() == 0)
+        audio->SetVolume(volumeBefore);
     GetEngine().time.timeScale = timeScaleBefore;
 }
 

@@ -3,6 +3,11 @@
 // shows them on request with the game muted and frozen, and tells the caller how it went. In a
 // development build every request shows a placeholder and succeeds at once. Lives for the whole
 // run (the first one stays; later copies remove themselves).
+//
+// Muting silences the engine's mixer (the AudioSystem service's global volume; a run without
+// one has nothing to silence). When the advertisement ends, the level that was in force comes
+// back; a level someone set while it showed is the newer choice and stays (a level set to
+// exactly 0 meanwhile cannot be told from the gateway's own silence and is restored too).
 #include <functional>
 #include <string>
 
@@ -60,11 +65,6 @@ public:
     void RequestRewardedAd();
     void RequestInterstitialAd();
 
-    // The sound the advertisement silences. The app wires it to the mixer; by default it is a
-    // plain value, so the rules work without one.
-    std::function<float()> getVolume;
-    std::function<void(float)> setVolume;
-
     // Builds the manager's object with its placeholder overlay ("AdCanvas" with
     // "FakeMessageText" and "CloseButton") and the unit ids of the settings.
     static VexAdsManager* Create(af::Engine& engine, const std::string& rewardedUnit,
@@ -88,5 +88,4 @@ private:
     bool frozen = false;
     float volumeBefore = 1;
     float timeScaleBefore = 1;
-    float localVolume = 1;
 };

@@ -5,6 +5,7 @@
 #include "game/ads/VexAdsManager.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/SpawnManager.h"
+#include "game/app/ErrorNotice.h"
 #include "game/data/Catalogue.h"
 #include "game/data/GameDataContainer.h"
 #include "game/data/PlayerData.h"
@@ -50,6 +51,8 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        // A mission on a map that does not exist would only fail when its battle starts.
+        Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -68,6 +71,9 @@ void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     af::Object* holder = engine->CreateObject("GameDataContainer");
     auto* save = holder->AddComponent<SaveDataContainer>(engine->app.persistentDataPath, prefs);
     holder->AddComponent<GameDataContainer>(save, record.get());
+
+    // What failed during a frame is shown to the player over every scene.
+    ErrorNotice::Create(*engine);
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
     // The computer tanks the choice fixes go to the spawner before it spawns (at the hub's first

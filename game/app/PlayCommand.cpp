@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <ctime>
-#include <map>
+#include <filesystem>
+#include <memory>
 
 #include <CLI/CLI.hpp>
 
 #include "AppPaths.h"
+#include "BattleOptions.h"
 #include "GameRuntime.h"
+#include "SimCommand.h"
+#include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
 
 #ifdef ARMORFALL_PLAY_WINDOW
@@ -16,13 +20,21 @@
 
 namespace app {
 
+namespace {
+
+// The options only a window uses; a battle without one says it ignores them.
+constexpr const char* WindowOnlyOptions[] = {"--width",   "--height",   "--fullscreen", "--frames",  "--screenshot",
+                                             "--shadows", "--no-vsync", "--no-sound",   "--no-hud",  "--autopilot"};
+
+int Fail(const std::string& message, int code) {
+    std::fprintf(stderr, "armorfall play: %s\n", message.c_str());
+    return code;
+}
+
+} // namespace
+
 struct PlayCommandLine::Values {
-    std::string mode = "battlefield";
-    std::string size = "Two";
-    int mission = 1;
-    std::string side = "AntiNazy";
-    std::string map;
-    std::uint64_t seed = 0;
+    std::unique_ptr<BattleOptions> battle;
     std::string dataDir, assetDir;
     int width = 1280, height = 720;
     bool fullscreen = false;
@@ -39,20 +51,8 @@ struct PlayCommandLine::Values {
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     Values& v = *values;
     command = cli.add_subcommand("play", "Play a battle in a window (keys, mouse, touch, gamepad)");
-    command->add_option("--mode", v.mode, "battlefield or missions")
-        ->check(CLI::IsMember({"battlefield", "missions"}, CLI::ignore_case))
-        ->capture_default_str();
-    command->add_option("--size", v.size, "Battlefield size: One (2 v 2), Two (4 v 4), Three (8 v 8), Four (1 v 10)")
-        ->check(CLI::IsMember({"One", "Two", "Three", "Four"}))
-        ->capture_default_str();
-    command->add_option("--mission", v.mission, "Missions mode: the mission played, from 1")
-        ->check(CLI::PositiveNumber)
-        ->capture_default_str();
-    command->add_option("--map", v.map, "Battlefield mode: the map (default: one at random)");
-    command->add_option("--side", v.side, "AntiNazy or Nazy")
-        ->check(CLI::IsMember({"AntiNazy", "Nazy"}))
-        ->capture_default_str();
-    command->add_option("--seed", v.seed, "Random seed (default: from the clock)");
+    v.battle = std::make_unique<BattleOptions>(
+        command, BattleOptionDefaults{.mission = 1, .seed = 0, .seedHelp = "Random seed (default: from the clock)"});
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
     command->add_option("--assets", v.assetDir, AssetOptionHelp);
     command->add_option("--width", v.width, "Window width in pixels")->check(CLI::Range(64, 16384))->capture_default_str();
@@ -68,7 +68,9 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_flag("--no-sound", v.noSound, "Do not open the sound device");
     command->add_flag("--no-vsync", v.noVsync, "Do not wait for the display between frames");
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
-    command->add_flag("--headless", v.headless, "No window (battles without one are `armorfall sim`)");
+    command->add_flag("--headless", v.headless,
+                      "No window: the same battle headless, the player's tank on the autopilot, printed as "
+                      "`armorfall sim` prints it (the window's options are ignored)");
 }
 
 PlayCommandLine::~PlayCommandLine() { delete values; }
@@ -77,30 +79,30 @@ bool PlayCommandLine::Parsed() const { return command->parsed(); }
 
 int PlayCommandLine::Run() {
     const Values& v = *values;
-    if (v.headless) {
-        std::puts("armorfall play shows a battle in a window; a battle without one is `armorfall sim` "
-                  "(see `armorfall sim --help`).");
-        return 0;
+    // Every option is checked before anything is built, a window least of all.
+    BattleChoice choice;
+    std::uint64_t seed = 0;
+    if (const std::string problem = v.battle->Read(choice, seed); !problem.empty()) return Fail(problem, 2);
+    const std::filesystem::path assets = AssetFolder(v.assetDir);
+    try {
+        if (const std::string problem = CheckBattleChoiceAgainstAssets(choice, assets); !problem.empty())
+            return Fail(problem, 2);
+    } catch (const std::exception& e) {
+        return Fail(std::string("the game's data cannot be read: ") + e.what(), 1);
     }
+    if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
+    if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
     std::fputs("armorfall: this build has no window (configured with ARMORFALL_WINDOW=OFF); "
-               "`armorfall sim` plays a battle without one.\n",
+               "`armorfall play --headless` plays the battle without one.\n",
                stderr);
     return 1;
 #else
-    static const std::map<std::string, BattleFieldType> sizes{{"One", BattleFieldType::One},
-                                                              {"Two", BattleFieldType::Two},
-                                                              {"Three", BattleFieldType::Three},
-                                                              {"Four", BattleFieldType::Four}};
     PlayOptions o;
-    o.choice.mode = CLI::detail::to_lower(v.mode) == "missions" ? GameMode::Missions : GameMode::Battlefield;
-    o.choice.size = sizes.at(v.size);
-    o.choice.mission = v.mission - 1;
-    o.choice.side = v.side == "Nazy" ? Tank::AllyType::Nazy : Tank::AllyType::AntiNazy;
-    o.choice.map = v.map;
-    o.seed = v.seed != 0 ? v.seed : static_cast<std::uint64_t>(std::time(nullptr));
+    o.choice = choice;
+    o.seed = seed;
     o.dataFolder = DataFolder(v.dataDir);
-    o.assetFolder = AssetFolder(v.assetDir);
+    o.assetFolder = assets;
     o.width = v.width;
     o.height = v.height;
     o.fullscreen = v.fullscreen;
@@ -115,18 +117,36 @@ int PlayCommandLine::Run() {
 
     std::string error;
     auto session = PlaySession::Open(o, &error);
-    if (!session) {
-        std::fprintf(stderr, "armorfall play: %s\n", error.c_str());
-        return 1;
-    }
-    if (!session->StartBattle(o.choice, &error)) {
-        std::fprintf(stderr, "armorfall play: %s\n", error.c_str());
-        return 1;
-    }
+    if (!session) return Fail(error, 1);
+    if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
+    const PlayerData& record = session->Runtime().Record();
+    const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
+    const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
+    std::fprintf(stderr, "armorfall play: the battle %s\n",
+                 BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
     const int code = session->Run();
     if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
     return code;
 #endif
+}
+
+int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed) const {
+    const Values& v = *values;
+    std::string ignored;
+    for (const char* option : WindowOnlyOptions)
+        if (command->count(option)) ignored += (ignored.empty() ? "" : ", ") + std::string(option);
+    std::fprintf(stderr, "armorfall play: no window; the same battle headless, the player's tank on the autopilot%s\n",
+                 ignored.empty() ? "" : ("; ignoring " + ignored).c_str());
+    SimOptions o;
+    o.choice = choice;
+    o.seed = seed;
+    o.assetFolder = AssetFolder(v.assetDir);
+    // As `armorfall sim`: a temporary data folder unless one is named, so an autopilot battle
+    // never changes the player's progress by accident.
+    if (!v.dataDir.empty()) o.dataFolder = DataFolder(v.dataDir);
+    o.progress = &std::cerr;
+    af::Log::SetMinimumLevel(af::LogLevel::Warning);
+    return RunBattleSim(o, false, "armorfall play");
 }
 
 } // namespace app

@@ -1,7 +1,9 @@
 #pragma once
-// `armorfall play`: the game in a window, straight into a battle. Its options are read here in
-// every build; the window itself comes from af_play, which only the windowed build links. A
-// build without it says so and points at `armorfall sim` for battles without a window.
+// `armorfall play`: the game in a window, straight into a battle. Its options are read and
+// checked here in every build, before any window opens (the battle's options as `sim` checks
+// them, BattleOptions.h); the window itself comes from af_play, which only the windowed build
+// links. With --headless it plays the same battle without a window, as `armorfall sim` does.
+#include <cstdint>
 #include <string>
 
 namespace CLI {
@@ -10,7 +12,7 @@ class App;
 
 namespace app {
 
-struct PlayOptions;
+struct BattleChoice;
 
 class PlayCommandLine {
 public:
@@ -20,6 +22,8 @@ public:
     int Run();
 
 private:
+    int RunHeadless(const BattleChoice& choice, std::uint64_t seed) const;
+
     CLI::App* command = nullptr;
     struct Values;
     Values* values = nullptr;

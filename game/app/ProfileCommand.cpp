@@ -10,7 +10,6 @@
 
 #include "game/data/Catalogue.h"
 #include "game/data/PlayerDataJson.h"
-#include "game/data/SaveArchive.h"
 #include "game/data/SaveDataContainer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -41,23 +40,30 @@ int ProfileShow(const std::filesystem::path& dataFolder, const std::filesystem::
         Profile p = Open(dataFolder, assetFolder, false);
         SaveDataContainer save(dataFolder, p.prefs.get());
         save.SetPlayerData(&p.record);
-        std::string status = "new player";
-        std::filesystem::path file = save.FilePath();
-        {
+        const std::filesystem::path file = save.FilePath();
+        // The game's own check of both generations; nothing is moved or written.
+        const SaveDataContainer::Inspection found = save.Inspect();
+        const std::string malformed = "armorfall: the save file " + file.string() + " is malformed (" + found.problem +
+                                      "); the game will move it aside and ";
+        std::string status;
+        switch (found.result) {
+        case SaveDataContainer::LoadResult::Loaded:
+        case SaveDataContainer::LoadResult::LoadedPrevious:
+            SaveDataContainer::Apply(p.record, found.saved, false);
+            status = found.result == SaveDataContainer::LoadResult::Loaded ? "loaded" : "previous save";
+            if (status != "loaded") std::cerr << malformed << "load the previous save " << save.PreviousFilePath() << "\n";
+            break;
+        case SaveDataContainer::LoadResult::NewPlayer:
+        case SaveDataContainer::LoadResult::Malformed: {
             af::LogCapture quiet;  // the game's load lines are not part of this output
-            if (!std::filesystem::exists(file)) {
-                save.LoadDefault();
-            } else {
-                try {
-                    SaveDataContainer::Apply(p.record, SaveDataContainer::ReadFile(file), false);
-                    status = "loaded";
-                } catch (const Assets::Scripts::SaveFormatError& e) {
-                    std::cerr << "armorfall: the save file " << file.string() << " does not decode ("
-                              << e.what() << "); the game will move it aside and start a new player\n";
-                    save.LoadDefault();
-                    status = "malformed";
-                }
-            }
+            save.LoadDefault();
+            status = found.result == SaveDataContainer::LoadResult::NewPlayer ? "new player" : "malformed";
+            if (status != "new player") std::cerr << malformed << "start a new player\n";
+            break;
+        }
+        case SaveDataContainer::LoadResult::Failed:
+            std::cerr << "armorfall: the save file " << file.string() << " cannot be read: " << found.problem << "\n";
+            return 1;
         }
         nlohmann::json out = ToJson(p.record);
         out["saveFile"] = {{"path", file.string()}, {"status", status}};
@@ -84,7 +90,10 @@ int ProfileClear(const std::filesystem::path& dataFolder, const std::filesystem:
             std::cerr << "armorfall: the save file could not be read; nothing was cleared\n";
             return 1;
         }
-        save.ClearData();
+        if (!save.ClearData()) {
+            std::cerr << "armorfall: profile clear failed: " << save.LastClearError() << "\n";
+            return 1;
+        }
         std::cout << "cleared " << dataFolder.string() << " (gold kept: " << p.record.gold << ")\n";
         return 0;
     } catch (const std::exception& e) {

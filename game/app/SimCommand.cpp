@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AppPaths.h"
+#include "BattleOptions.h"
 #include "Autopilot.h"
 #include "ReplayPlayback.h"
 #include "ReplayRecorder.h"
@@ -24,7 +25,9 @@
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
+#include "game/data/EnumTraits.h"
 #include "game/data/PlayerData.h"
+#include "game/data/SaveDataContainer.h"
 #include "game/scenes/BattleScene.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -221,24 +224,9 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
         if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
         throw;
     }
-    const PlayerData& record = runtime->Record();
-    const int missions = static_cast<int>(record.missions.size());
     const BattleChoice& c = options.choice;
-    std::string problem;
-    if (c.mode != GameMode::Missions && c.mode != GameMode::Battlefield)
-        problem = "only the missions and battlefield modes can be simulated";
-    else if (c.mode == GameMode::Missions && (c.mission < 0 || c.mission >= missions))
-        problem = "there is no mission " + std::to_string(c.mission + 1) + " (missions are 1.." +
-                  std::to_string(missions) + ")";
-    else if (c.mode == GameMode::Battlefield && !c.map.empty()) {
-        bool known = false;
-        std::string keys;
-        for (const std::string& k : runtime->MapKeys()) {
-            known = known || k == c.map;
-            keys += (keys.empty() ? "" : ", ") + k;
-        }
-        if (!known) problem = "there is no map '" + c.map + "' (maps: " + keys + ")";
-    }
+    std::string problem =
+        CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
     if (problem.empty()) problem = CheckTanks(runtime->Record(), c, !scratchFolder.empty());
     if (problem.empty()) {
         map = runtime->StartBattle(c);
@@ -410,12 +398,24 @@ SimResult BattleSim::Result() const {
         if (gm->playerData) r.goldAfter = gm->playerData->gold;
         // The entry played; a win of the campaign has moved the counter on by then.
         r.mission = r.mode == GameMode::Missions ? options.choice.mission + 1 : gm->CurrentMissionIndex() + 1;
+        if (gm->playerData && r.mission >= 1 && r.mission <= static_cast<int>(gm->playerData->missions.size()))
+            r.area = gm->playerData->missions[static_cast<size_t>(r.mission - 1)].areaType;
         const TankController* playerTank = gm->playerController;
         for (const TankController* t : af::Targets(gm->allTanks)) {
             if (!t || !playerTank || !t->IsDestroy()) continue;
             (t->team == playerTank->team ? r.alliesDestroyed : r.enemiesDestroyed)++;
         }
         r.playerDestroyed = playerTank && playerTank->IsDestroy();
+    }
+    const SaveDataContainer& save = runtime->Save();
+    if (save.SaveTried()) {
+        r.saved = save.LastSaveError().empty();
+        r.saveError = save.LastSaveError();
+    }
+    try {
+        r.goldOnDisk = SaveDataContainer::ReadFile(save.FilePath()).Gold;
+    } catch (const std::exception&) {
+        // No file, or none the game could read: nothing on disk to report.
     }
     if (const ShotCounter* c = counter.Get()) {
         r.player = c->player;
@@ -434,12 +434,19 @@ SimResult BattleSim::Result() const {
 
 // ---- output
 
+std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area, std::uint64_t seed) {
+    std::string text = "on " + map + ", area " + EnumName(area) + " (" + ModeName(mode);
+    if (mode == GameMode::Missions) text += ", mission " + std::to_string(mission);
+    return text + ", seed " + std::to_string(seed) + ")";
+}
+
 std::string ResultJson(const SimResult& r) {
     nlohmann::json j{
         {"result", r.result},
         {"mode", ModeName(r.mode)},
         {"mission", r.mission},
         {"map", r.map},
+        {"area", EnumName(r.area)},
         {"seed", r.seed},
         {"simSeconds", std::round(r.simSeconds * 100) / 100},
         {"wallSeconds", std::round(r.wallSeconds * 1000) / 1000},
@@ -454,6 +461,8 @@ std::string ResultJson(const SimResult& r) {
         {"hits", {{"player", r.player.hits}, {"playerSide", r.playerSide.hits}, {"enemySide", r.enemySide.hits}}},
         {"goldBefore", r.goldBefore},
         {"goldAfter", r.goldAfter},
+        {"goldOnDisk", r.goldOnDisk ? nlohmann::json(*r.goldOnDisk) : nlohmann::json()},
+        {"saved", r.saved ? nlohmann::json(*r.saved) : nlohmann::json()},
         {"stateHash", HashText(r.stateHash)},
         {"stalled", r.stalled},
         {"size", SizeName(r.size)},
@@ -481,6 +490,7 @@ std::string ResultJson(const SimResult& r) {
                          {"stuck", std::move(stuck)}});
     }
     j["tanks"] = std::move(tanks);
+    if (r.saved == false) j["saveError"] = r.saveError;
     return j.dump();
 }
 
@@ -488,14 +498,17 @@ std::string ResultSummary(const SimResult& r) {
     std::ostringstream s;
     s << std::fixed << std::setprecision(1);
     const char* verdict = r.result == "win" ? "WIN" : r.result == "lose" ? "LOSS" : "TIMEOUT";
-    s << verdict << " on " << r.map << " (" << ModeName(r.mode) << ", mission " << r.mission << ", seed " << r.seed
-      << ") after " << r.simSeconds << " s of battle\n";
+    s << verdict << " " << BattleDescription(r.mode, r.mission, r.map, r.area, r.seed) << " after " << r.simSeconds
+      << " s of battle\n";
     s << "  enemies destroyed " << r.enemiesDestroyed << "/" << r.enemies << ", allies lost " << r.alliesDestroyed
       << "/" << r.allies << (r.playerDestroyed ? " (the player's tank among them)" : "") << "\n";
     s << "  player's side: " << r.playerSide.shots << " shots, " << r.playerSide.hits << " hits (the player "
       << r.player.shots << " shots, " << r.player.hits << " hits)\n";
     s << "  enemy side:    " << r.enemySide.shots << " shots, " << r.enemySide.hits << " hits\n";
-    s << "  gold " << r.goldBefore << " -> " << r.goldAfter << "\n";
+    s << "  gold " << r.goldBefore << " -> " << r.goldAfter;
+    if (r.goldOnDisk) s << " (on disk: " << *r.goldOnDisk << ")";
+    if (r.saved == false) s << "; the progress was NOT saved: " << r.saveError;
+    s << "\n";
     s << "  " << r.frames << " frames in " << std::setprecision(2) << r.wallSeconds << " s of wall time";
     if (r.battleWallSeconds > 0)
         s << " (the battle " << std::setprecision(1) << r.simSeconds / r.battleWallSeconds << "x real time)";
@@ -539,23 +552,9 @@ std::string TankChoiceText(const BattleChoice& c) {
 
 SimCommandLine::SimCommandLine(CLI::App& cli) {
     command = cli.add_subcommand("sim", "Play a headless battle with the player's tank on autopilot");
-    command->add_option("--mode", mode, "missions or battlefield")->capture_default_str();
-    command->add_option("--mission", mission, "Missions mode: the mission to play, numbered from 1");
-    command->add_option("--size", size, "Battlefield mode: One, Two, Three or Four")->capture_default_str();
-    command->add_option("--map", map, "Battlefield mode: the map key (default: one at random)");
-    command->add_option("--side", side, "The player's side: AntiNazy or Nazy")->capture_default_str();
-    command->add_option("--seed", seed, "Random seed; the same seed gives the same battle")
-        ->check(CLI::Validator(
-            [](const std::string& text) -> std::string {
-                // An unsigned option would take "-1" as the largest seed.
-                std::uint64_t value = 0;
-                const char* end = text.data() + text.size();
-                const auto [stop, error] = std::from_chars(text.data(), end, value);
-                const bool whole = !text.empty() && text[0] != '-' && error == std::errc{} && stop == end;
-                return whole ? "" : "must be a whole number from 0 to 18446744073709551615, got '" + text + "'";
-            },
-            "", "SEED"))
-        ->capture_default_str();
+    battle = std::make_unique<BattleOptions>(
+        command, BattleOptionDefaults{.mission = 0, .seed = 1,
+                                      .seedHelp = "Random seed; the same seed gives the same battle (default: 1)"});
     command->add_option("--data-dir", dataDir,
                         "Folder of the save file and preferences (default: a fresh temporary folder, "
                         "so the player's progress is not touched)");
@@ -577,6 +576,8 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_flag("--quiet", quiet, "No progress lines, only errors in the log");
 }
 
+SimCommandLine::~SimCommandLine() = default;
+
 bool SimCommandLine::Parsed() const { return command->parsed(); }
 
 int SimCommandLine::Run() {
@@ -585,36 +586,7 @@ int SimCommandLine::Run() {
         return 2;
     };
     SimOptions o;
-    if (mode == "missions") {
-        o.choice.mode = GameMode::Missions;
-        if (command->count("--mission") == 0) return fail("--mode missions needs --mission N (from 1)");
-        if (mission < 1) return fail("--mission counts from 1, got " + std::to_string(mission));
-        if (command->count("--size") || command->count("--map"))
-            return fail("--size and --map are for --mode battlefield; a mission has its own map");
-        o.choice.mission = mission - 1;
-    } else if (mode == "battlefield") {
-        o.choice.mode = GameMode::Battlefield;
-        if (command->count("--mission")) return fail("--mission is for --mode missions");
-        static const std::pair<const char*, BattleFieldType> sizes[] = {
-            {"One", BattleFieldType::One}, {"Two", BattleFieldType::Two},
-            {"Three", BattleFieldType::Three}, {"Four", BattleFieldType::Four}};
-        bool known = false;
-        for (const auto& [name, value] : sizes)
-            if (size == name) {
-                o.choice.size = value;
-                known = true;
-            }
-        if (!known) return fail("--size must be One, Two, Three or Four, got '" + size + "'");
-        o.choice.map = map;
-    } else {
-        return fail("--mode must be missions or battlefield, got '" + mode + "'");
-    }
-    if (side == "AntiNazy")
-        o.choice.side = Tank::AllyType::AntiNazy;
-    else if (side == "Nazy")
-        o.choice.side = Tank::AllyType::Nazy;
-    else
-        return fail("--side must be AntiNazy or Nazy, got '" + side + "'");
+    if (const std::string problem = battle->Read(o.choice, o.seed); !problem.empty()) return fail(problem);
     if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return fail("--time-limit must be a number of seconds above 0");
     try {
         ParseTankChoice(tanks, o.choice);
@@ -629,22 +601,29 @@ int SimCommandLine::Run() {
         return fail("--player must be autopilot or ai, got '" + player + "'");
     o.recordFile = recordFile;
 
-    o.seed = seed;
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
     if (!dataDir.empty()) o.dataFolder = DataFolder(dataDir);
     o.navCacheFolder = navCacheDir;
     if (!quiet) o.progress = &std::cerr;
     af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
+    return RunBattleSim(o, json, "armorfall sim");
+}
 
+int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
     try {
-        BattleSim sim(o);
+        BattleSim sim(options);
         SimResult r = sim.Run();
         std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
+        if (r.saved == false) {
+            std::cerr << who << ": the battle's progress was not saved: " << r.saveError << "\n";
+            return 1;
+        }
     } catch (const std::invalid_argument& e) {
-        return fail(e.what());
+        std::cerr << who << ": " << e.what() << "\n";
+        return 2;
     } catch (const std::exception& e) {
-        std::cerr << "armorfall sim: " << e.what() << "\n";
+        std::cerr << who << ": " << e.what() << "\n";
         return 1;
     }
     return 0;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "BattleTally.h"
 #include "GameRuntime.h"
 #include "ReplayFile.h"
+#include "game/data/AreaType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 
@@ -35,6 +37,7 @@ enum class PlayerPilot {
     Autopilot,  // game/app/Autopilot: drives and fights through the player's controls
     Ai,         // the computer tanks' brain, put in as the tank's driver without making it a bot
 };
+class BattleOptions;
 
 struct SimOptions {
     BattleChoice choice;
@@ -71,6 +74,7 @@ struct SimResult {
     GameMode mode = GameMode::Battlefield;
     int mission = 0;  // 1-based entry of the mission list the battle used
     std::string map;
+    AreaType area = AreaType::Area_1;  // the area of the map the battle is fought in
     std::uint64_t seed = 0;
     double simSeconds = 0;   // battle time, from the spawn to the end
     double wallSeconds = 0;        // the whole run, the map's loading included
@@ -81,6 +85,11 @@ struct SimResult {
     bool playerDestroyed = false;
     SideShots player, playerSide, enemySide;  // playerSide includes the player
     float goldBefore = 0, goldAfter = 0;
+    // What the save file holds at the end (none: no readable file), and whether the battle's
+    // last save worked (none: nothing was saved), with the reason when it did not.
+    std::optional<float> goldOnDisk;
+    std::optional<bool> saved;
+    std::string saveError;
     std::uint64_t stateHash = 0;
     bool stalled = false;  // the game stayed frozen with no result; the run was cut
     // What the lab's report needs beyond the totals.
@@ -168,22 +177,27 @@ private:
 
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
+// "on Steppe, area Area_2 (battlefield, seed 3)" / "on Village, area Area_1 (missions, mission 3,
+// seed 3)": a battlefield battle is told by its map and area; the mission entry it drew is no
+// campaign step.
+std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area, std::uint64_t seed);
+
+// Plays the battle and prints its result (JSON or the summary) on stdout; problems on stderr
+// after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
+// read, 2 when the choice names nothing playable.
+int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
 
 // The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
 class SimCommandLine {
 public:
     explicit SimCommandLine(CLI::App& cli);
+    ~SimCommandLine();
     bool Parsed() const;
     int Run();
 
 private:
     CLI::App* command = nullptr;
-    std::string mode = "battlefield";
-    int mission = 0;
-    std::string size = "Two";
-    std::string map;
-    std::string side = "AntiNazy";
-    std::uint64_t seed = 1;
+    std::unique_ptr<BattleOptions> battle;
     std::string dataDir;
     std::string navCacheDir;
     std::string assetDir;

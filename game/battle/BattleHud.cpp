@@ -96,6 +96,15 @@ Popup MakePopup(af::Engine& engine, af::Object* canvas, const char* name, const 
     return popup;
 }
 
+// A result popup's line for a save that failed: hidden until GameManager::SaveProgress needs it.
+af::Label* NotSavedLine(af::Engine& engine, af::Object* panel, float y) {
+    af::Object* o = Place(engine, panel, "NotSaved", Top, {0, y}, {580, 36});
+    af::Label* line = Text(o, "Progress not saved: it is tried again at the next save", 20);
+    line->color = {0.95f, 0.35f, 0.25f, 1};
+    o->SetActive(false);
+    return line;
+}
+
 // The buttons along the bottom of a popup, left to right.
 std::vector<af::ButtonWidget*> ButtonRow(af::Engine& engine, af::Object* panel,
                                          const std::vector<std::pair<const char*, std::string>>& buttons,
@@ -275,6 +284,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     gui.winPopup->buttonMenu = gui.menuButton;
     gui.winPopup->buttonNext = gui.nextButton;
     gui.winPopup->buttonRateUs = gui.rateUButton;
+    gui.notSavedWin = NotSavedLine(engine, win.panel, 268);
     auto* winScreen = win.root->AddComponent<WinScreen>();
     winScreen->doubleRewardButton = gui.doubleRewardButton;
 
@@ -283,6 +293,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     gui.menuButtonLose = loseButtons[0];
     gui.tryAgainButton = loseButtons[1];
     gui.rateUsButtonLose = Button(engine, lose.panel, "RateUs", Top, {0, 120}, {220, 56}, "Rate us", 22);
+    gui.notSavedLose = NotSavedLine(engine, lose.panel, 190);
     gui.losePopup = lose.root->AddComponent<PopupPanel>();
     gui.losePopup->buttonMenu = gui.menuButtonLose;
     gui.losePopup->buttonRestart = gui.tryAgainButton;

@@ -258,9 +258,17 @@ int GameManager::CurrentMissionIndex() const {
     return std::clamp(playerData->currentMission, 0, last);
 }
 
-void GameManager::SaveProgress() {
+bool GameManager::SaveProgress() {
     GameDataContainer* container = GameDataContainer::Instance(GetEngine());
-    if (container && container->SaveData) container->SaveData->Save();
+    if (!container || !container->SaveData) return false;
+    const bool saved = container->SaveData->Save();
+    // The player is told (the result popups keep the line while it holds); every later save
+    // point tries again, and a save that works takes the line away.
+    if (!saved) ShowPopupInfo("Progress not saved", af::UiColor::White(), true);
+    if (guiManager)
+        for (af::Label* line : {guiManager->notSavedWin, guiManager->notSavedLose})
+            if (line) line->GetObject().SetActive(!saved);
+    return saved;
 }
 
 std::string GameManager::FormatReward(float reward) {

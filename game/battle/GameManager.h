@@ -92,8 +92,10 @@ public:
     // The index of the current mission entry, kept inside the list: a save that left the
     // counter past the end, or no missions at all, reads as the last entry (0 when empty).
     int CurrentMissionIndex() const;
-    // Saves through the long-lived container's save component; nothing when there is none.
-    void SaveProgress();
+    // Saves through the long-lived container's save component; nothing (false) when there is
+    // none. A failed save is shown to the player on the message line and on the result popups
+    // until a later save point succeeds. True when the progress is on disk.
+    bool SaveProgress();
     // A reward as the win popup shows it: the shortest decimal form, no decimals when whole.
     static std::string FormatReward(float reward);
 

@@ -28,6 +28,9 @@ public:
     af::ButtonWidget* rateUsButtonPause = nullptr;
     af::ButtonWidget* resumeButtonPause = nullptr;
     af::ButtonWidget* pauseButton = nullptr;
+    // A line on the win and the loss popup, shown while the progress could not be saved.
+    af::Label* notSavedWin = nullptr;
+    af::Label* notSavedLose = nullptr;
 
 protected:
     void OnFirstFrame() override;

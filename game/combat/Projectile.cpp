@@ -1,5 +1,6 @@
 #include "game/combat/Projectile.h"
 
+#include "game/battle/DestroyableObject.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/NetworkView.h"
 #include "game/combat/TankController.h"
@@ -40,7 +41,52 @@ void Projectile::TakeRow() {
 
 void Projectile::OnFirstFrame() { SetUp(); }
 
-void Projectile::OnPhysicsStep() { SetUp(); }
+void Projectile::OnPhysicsStep() {
+    SetUp();
+    MeetPropsOnTheWay();
+}
+
+void Projectile::MeetPropsOnTheWay() {
+    // Detection zones and the like are triggers too; a ray inside one does not see it.
+    constexpr int MaxTriggersPerStep = 8;
+    constexpr float PastATrigger = 0.01f;  // metres the search moves on past a trigger it met
+    if (exploded || !rigid || !GetObject().IsActive()) return;
+    af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
+    if (!world) return;
+    const af::Vec3 velocity = rigid->Velocity();
+    const float speed = velocity.Length();
+    float left = speed * GetEngine().time.fixedDeltaTime;
+    if (!(left > 0)) return;
+    const af::Vec3 direction = velocity / speed;
+    af::Vec3 from = GetObject().Position();
+    af::QueryFilter filter;
+    filter.hitTriggers = true;
+    for (int i = 0; i < MaxTriggersPerStep && left > 0; ++i) {
+        const auto hit = world->Raycast(from, direction, left, filter);
+        // Nothing, or something solid first: the step's own contact deals with that.
+        if (!hit || !hit->collider->isTrigger) return;
+        af::Object& touched = hit->collider->GetObject();
+        if (auto* prop = touched.GetComponentInParent<DestroyableObject>())
+            if (MeetProp(*prop, touched, hit->point)) return;
+        const float past = hit->distance + PastATrigger;
+        from = from + direction * past;
+        left -= past;
+    }
+}
+
+void Projectile::OnTriggerEntered(af::Collider& other) {
+    // A slow shell, or one that ends a step inside a prop the path search did not see.
+    if (exploded) return;
+    af::Object& touched = other.GetObject();
+    if (auto* prop = touched.GetComponentInParent<DestroyableObject>()) MeetProp(*prop, touched, GetObject().Position());
+}
+
+bool Projectile::MeetProp(DestroyableObject& prop, af::Object& touched, const af::Vec3& at) {
+    if (!prop.Break(touched) || !DestroyableObject::StopsShells(prop.objectType)) return false;
+    GetObject().SetPosition(at);
+    Explosion();
+    return true;
+}
 
 void Projectile::OnFrame() {
     SetUp();

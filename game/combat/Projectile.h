@@ -3,7 +3,14 @@
 // object name), explodes once, on its first contact or when its life time runs out, pushes the
 // bodies around it, and damages the enemy tank it struck directly (no splash damage). The gun
 // sets the firing tank as owner when it creates the shell.
+//
+// Breakable props are triggers, which the shell's body passes through, so the shell looks for
+// them itself: before each physics step along the path the step will take (a fence is thinner
+// than a step), and at a trigger entry. It breaks each one as a tank does and flies on or
+// explodes as the prop's type says (DestroyableObject::StopsShells).
 #include <string>
+
+#include "platform/engine/Math.h"
 
 #include "platform/engine/Component.h"
 #include "game/combat/TankController.h"
@@ -11,7 +18,10 @@
 
 namespace af {
 class Body;
+class Collider;
 }
+
+class DestroyableObject;
 
 
 class Projectile : public af::Component {
@@ -42,10 +52,15 @@ protected:
     void OnPhysicsStep() override;
     void OnFrame() override;
     void OnCollisionEntered(const af::Collision& collision) override;
+    void OnTriggerEntered(af::Collider& other) override;
 
 private:
     void SetUp();
     void TakeRow();
+    // The breakable props the coming step's path crosses, nearest first, up to a solid collider.
+    void MeetPropsOnTheWay();
+    // Breaks the prop; true when it stops the shell, which then explodes at `at`.
+    bool MeetProp(DestroyableObject& prop, af::Object& touched, const af::Vec3& at);
 
     bool rowPending = false;
     bool bodyReady = false;

@@ -244,6 +244,10 @@ void TankController::CurrentArmor(float value) {
 }
 
 void TankController::DestroyTank() {
+    // Once per tank, whoever calls: in multiplayer every machine that saw the armour run out
+    // sends this to all, so it arrives more than once.
+    if (wrecked) return;
+    wrecked = true;
     _isDestroy = true;
     if (driveController) driveController->controllable = false;
     if (af::GunController* gun = Gun()) gun->controllable = false;
@@ -314,14 +318,5 @@ void TankController::SetNetworkBotParams(int bodyId) {
 
 void TankController::OnTriggerEntered(af::Collider& other) {
     af::Object& touched = other.GetObject();
-    DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>();
-    if (!prop) return;
-    GameManager* gm = GameManager::instance(GetEngine());
-    if (gm && !gm->woodDestroyPrefab.empty()) {
-        const float rise = prop->objectType == DestroyableObject::ObjectType::Wood ? 2.0f : 1.0f;
-        GetEngine().Instantiate(gm->woodDestroyPrefab, touched.Position() + af::Vec3::Up() * rise);
-    }
-    const std::vector<af::Object*> pieces = prop->GetObject().Children();
-    for (af::Object* piece : pieces) GetEngine().Destroy(piece);
-    GetEngine().Destroy(&touched);
+    if (DestroyableObject* prop = touched.GetComponentInParent<DestroyableObject>()) prop->Break(touched);
 }

@@ -68,6 +68,7 @@ public:
     void SetMaxValueHealth(float value);
     void SetBotHealthIndicator(const std::string& playerName);
     void SetNetworkBotParams(int bodyId);
+    // Switches the tank off and drops its wreck; only the first call acts.
     void DestroyTank();
 
 protected:
@@ -84,4 +85,5 @@ private:
     void ShowArmorOnIndicator(bool showName);
 
     bool kitWired = false;
+    bool wrecked = false;  // DestroyTank has run (apart from _isDestroy, which others may set)
 };

@@ -1,7 +1,7 @@
 #pragma once
 // The authored progress record, assets/catalogue.json: the tanks, upgrade rows, missions, crew,
-// repair kit and the menu's initial choices, read into a PlayerData and checked against the
-// record's invariants before the game uses it. Every error names the file and the key, e.g.
+// repair kit and the menu's initial choices, read into a PlayerData (in the record's JSON form,
+// PlayerDataJson.h) and checked against the record's invariants before the game uses it. Every error names the file and the key, e.g.
 // "catalogue.json: tanks[2].tankStats.armor: expected a number".
 #include <filesystem>
 #include <stdexcept>
@@ -12,11 +12,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "PlayerData.h"
-
-class CatalogueError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+#include "PlayerDataJson.h"  // CatalogueError
 
 class Catalogue {
 public:
@@ -35,4 +31,8 @@ public:
     // CheckProgress and the rest of the record's invariants: unique trimmed tank
     // names, a free tank on each side, and spawn groups the spawner can place. Each problem names its key; empty when all hold.
     static std::vector<std::string> CheckInvariants(const PlayerData& record);
+    // Every mission's (trimmed) map key names one of `mapKeys`; throws CatalogueError naming
+    // `source`, the mission's key and the maps there are.
+    static void CheckMapKeys(const PlayerData& record, const std::vector<std::string>& mapKeys,
+                             std::string_view source);
 };

@@ -197,6 +197,10 @@ SaveNode ParseSaveFile(std::span<const std::uint8_t> bytes) {
     if (version != Version)
         throw SaveFormatError("malformed save data: format version " + std::to_string(version) +
                               ", this game reads version " + std::to_string(Version));
+    // Written as zeros by every version so far; anything else is damage or a writer we do not
+    // know, and a later version that gives them a meaning raises the version as well.
+    if (bytes[6] != 0 || bytes[7] != 0)
+        throw SaveFormatError("malformed save data: the reserved bytes of the header are not zero");
     const std::uint32_t length = ReadU32(bytes.data() + 8);
     const std::uint32_t crc = ReadU32(bytes.data() + 12);
     if (length != bytes.size() - HeaderSize)

@@ -43,88 +43,180 @@ std::string SaveDataContainer::FilePath() const { return folder.string() + std::
 
 SaveDataContainer::LoadResult SaveDataContainer::Init() { return Load(); }
 
-SaveDataContainer::LoadResult SaveDataContainer::Load() {
-    if (!playerData) {
-        af::Log::Warning("save: no progress record to load into");
-        return LoadResult::Failed;
-    }
-    const std::string file = FilePath();
-    if (const int stale = SaveFileIO::RemoveStaleTemporaries(file); stale > 0)
-        af::Log::Warning("save: removed " + std::to_string(stale) + " temporary file(s) of an interrupted save");
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) {
-        if (error) {
-            af::Log::Error("save: cannot look for " + file + ": " + error.message());
-            return LoadResult::Failed;
-        }
-        LoadDefault();
-        return LoadResult::NewPlayer;
-    }
-    af::Log::Info("<b>Load File:</b> " + file);
-    SaveData saved;
-    try {
-        saved = ReadFile(file);
-        // Checked on a copy first, so a file that breaks the record's invariants changes nothing.
-        PlayerData candidate = *playerData;
-        Apply(candidate, saved, false);
-        const auto problems = Catalogue::CheckProgress(candidate);
-        if (!problems.empty()) throw SaveFormatError("malformed save data: " + problems.front());
-    } catch (const SaveFormatError& e) {
-        af::Log::Error(e.what());
-        try {
-            af::Log::Warning("save: the unreadable file was kept as " + SaveFileIO::MoveAside(file).string());
-        } catch (const SaveFileIO::IOError& moveError) {
-            af::Log::Error(std::string("save: ") + moveError.what());
-        }
-        LoadDefault();
-        return LoadResult::Malformed;
-    } catch (const SaveRootError& e) {
-        af::Log::Error(std::string("save: ") + e.what());
-        return LoadResult::Failed;
-    } catch (const SaveFileIO::IOError& e) {
-        af::Log::Error(std::string("save: ") + e.what());
-        return LoadResult::Failed;
-    }
-    Apply(*playerData, saved);
-    return LoadResult::Loaded;
-}
+std::string SaveDataContainer::PreviousFilePath() const { return FilePath() + std::string(PreviousSuffix); }
 
 SaveData SaveDataContainer::ReadFile(const std::filesystem::path& file) {
     const auto bytes = SaveFileIO::ReadAll(file, SaveFormat::MaxFileSize);
     return DecodeSaveFile<SaveData>(bytes);
 }
 
+void SaveDataContainer::Validate(const SaveData& saved, const PlayerData& record) {
+    // Checked on a copy, so a file that breaks the record's invariants changes nothing.
+    PlayerData candidate = record;
+    Apply(candidate, saved, false);
+    const auto problems = Catalogue::CheckProgress(candidate);
+    if (!problems.empty()) throw SaveFormatError("malformed save data: " + problems.front());
+}
+
+SaveData SaveDataContainer::ReadValid(const std::filesystem::path& file, const PlayerData& record) {
+    SaveData saved = ReadFile(file);
+    Validate(saved, record);
+    return saved;
+}
+
+SaveDataContainer::Inspection SaveDataContainer::Inspect() const {
+    Inspection found;
+    const std::string file = FilePath();
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        found.result = error ? LoadResult::Failed : LoadResult::NewPlayer;
+        if (error) found.problem = "cannot look for " + file + ": " + error.message();
+        return found;
+    }
+    try {
+        found.saved = ReadValid(file, *playerData);
+        found.result = LoadResult::Loaded;
+        return found;
+    } catch (const SaveFormatError& e) {
+        found.problem = e.what();
+    } catch (const SaveRootError& e) {
+        found.result = LoadResult::Failed;
+        found.problem = e.what();
+        return found;
+    } catch (const SaveFileIO::IOError& e) {
+        found.result = LoadResult::Failed;
+        found.problem = e.what();
+        return found;
+    }
+    // The file does not decode: the previous generation, when there is a good one.
+    found.result = LoadResult::Malformed;
+    const std::string previous = PreviousFilePath();
+    if (!std::filesystem::exists(previous, error)) return found;
+    try {
+        found.saved = ReadValid(previous, *playerData);
+        found.result = LoadResult::LoadedPrevious;
+    } catch (const SaveFormatError& e) {
+        found.previousProblem = e.what();
+        found.previousMalformed = true;
+    } catch (const std::exception& e) {
+        found.previousProblem = e.what();
+    }
+    return found;
+}
+
+void SaveDataContainer::MoveAsideLogged(const std::string& file) {
+    try {
+        af::Log::Warning("save: the unreadable file was kept as " + SaveFileIO::MoveAside(file).string());
+    } catch (const SaveFileIO::IOError& moveError) {
+        af::Log::Error(std::string("save: ") + moveError.what());
+    }
+}
+
+SaveDataContainer::LoadResult SaveDataContainer::Load() {
+    if (!playerData) {
+        af::Log::Warning("save: no progress record to load into");
+        return LoadResult::Failed;
+    }
+    const std::string file = FilePath();
+    int stale = 0;
+    for (const std::string& f : {file, PreviousFilePath()}) stale += SaveFileIO::RemoveStaleTemporaries(f);
+    if (stale > 0)
+        af::Log::Warning("save: removed " + std::to_string(stale) + " temporary file(s) of an interrupted save");
+    if (std::filesystem::exists(file)) af::Log::Info("<b>Load File:</b> " + file);
+
+    const Inspection found = Inspect();
+    switch (found.result) {
+    case LoadResult::NewPlayer:
+        LoadDefault();
+        break;
+    case LoadResult::Failed:
+        af::Log::Error(std::string("save: ") + found.problem);
+        break;
+    case LoadResult::LoadedPrevious:
+        af::Log::Error(found.problem);
+        MoveAsideLogged(file);
+        af::Log::Warning("save: loaded the previous save " + PreviousFilePath() +
+                         " instead; the progress since that save is lost");
+        Apply(*playerData, found.saved);
+        break;
+    case LoadResult::Malformed:
+        af::Log::Error(found.problem);
+        MoveAsideLogged(file);
+        if (!found.previousProblem.empty()) {
+            af::Log::Error("save: the previous save cannot be used either: " + found.previousProblem);
+            if (found.previousMalformed) MoveAsideLogged(PreviousFilePath());
+        }
+        LoadDefault();
+        break;
+    case LoadResult::Loaded:
+        Apply(*playerData, found.saved);
+        break;
+    }
+    return found.result;
+}
+
+void SaveDataContainer::KeepPreviousGeneration(const std::string& file) {
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = SaveFileIO::ReadAll(file, SaveFormat::MaxFileSize);
+        Validate(DecodeSaveFile<SaveData>(bytes), *playerData);
+    } catch (const std::exception& e) {
+        af::Log::Warning("save: the file on disk is not kept as the previous save (" + std::string(e.what()) +
+                         "); the previous save stays as it was");
+        return;
+    }
+    SaveFileIO::ReplaceAtomically(PreviousFilePath(), std::string(bytes.begin(), bytes.end()));
+}
+
 bool SaveDataContainer::Save() {
-    if (!playerData) return false;
+    if (!playerData) {
+        lastSaveError = "no progress record to save";
+        return false;
+    }
+    saveTried = true;
     const std::string file = FilePath();
     af::Log::Info("<b>File saved at: </b>" + file);
     try {
         std::error_code ignored;
         std::filesystem::create_directories(folder, ignored);
-        SaveFileIO::ReplaceAtomically(file, EncodeSaveFile(BuildSave(*playerData)));
+        const std::string bytes = EncodeSaveFile(BuildSave(*playerData));
+        KeepPreviousGeneration(file);
+        SaveFileIO::ReplaceAtomically(file, bytes);
     } catch (const std::exception& e) {
+        lastSaveError = e.what();
         af::Log::Error(std::string("save: progress not written, the previous file is kept: ") + e.what());
         return false;
     }
+    lastSaveError.clear();
     return true;
 }
 
-void SaveDataContainer::ClearData() {
+bool SaveDataContainer::ClearData() {
+    lastClearError.clear();
     if (prefs) {
         try {
             prefs->DeleteAll();
             if (playerData) prefs->SetFloat(GoldKey, playerData->gold);
         } catch (const std::exception& e) {
             // Without the gold safely stored, deleting the file would lose it.
-            af::Log::Error(std::string("save: clear data stopped, the save file is kept: ") + e.what());
-            return;
+            lastClearError = std::string("the preference store failed (") + e.what() + "); the save file is kept";
+            af::Log::Error("save: clear data stopped: " + lastClearError);
+            return false;
         }
     } else {
         af::Log::Warning("save: no preference store; the gold is not kept over the clear");
     }
-    std::error_code error;
-    std::filesystem::remove(FilePath(), error);
-    if (error) af::Log::Error("save: cannot delete " + FilePath() + ": " + error.message());
+    for (const std::string& f : {FilePath(), PreviousFilePath()}) {
+        std::error_code error;
+        std::filesystem::remove(f, error);
+        if (error) {
+            lastClearError = "cannot delete " + f + ": " + error.message();
+            af::Log::Error("save: " + lastClearError);
+        }
+    }
+    return lastClearError.empty();
 }
 
 void SaveDataContainer::LoadDefault() {

@@ -314,11 +314,7 @@ GameManager* BuildBattleScene(af::Engine& engine, const af::MapData& map, const 
     return hub;
 }
 
-std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::filesystem::path& assetsDir,
-                                              const std::filesystem::path& dataDir) {
-    TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
-    RegisterBattleTemplates(engine);
-
+std::vector<std::string> ListMapKeys(const std::filesystem::path& assetsDir) {
     std::vector<std::string> keys;
     const std::filesystem::path folder = assetsDir / "maps";
     std::error_code error;
@@ -326,6 +322,15 @@ std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::fil
         if (entry.is_regular_file() && entry.path().extension() == ".json") keys.push_back(entry.path().stem().string());
     if (error) af::Log::Error("battle scenes: cannot list " + folder.string() + ": " + error.message());
     std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+std::vector<std::string> RegisterBattleScenes(af::Engine& engine, const std::filesystem::path& assetsDir,
+                                              const std::filesystem::path& dataDir) {
+    TankTemplates::RegisterAll(engine, assetsDir, GameHooks());
+    RegisterBattleTemplates(engine);
+
+    const std::vector<std::string> keys = ListMapKeys(assetsDir);
 
     BattleSceneOptions options{assetsDir, dataDir, true};
     for (const std::string& key : keys) {

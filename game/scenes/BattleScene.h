@@ -28,6 +28,9 @@ struct BattleSceneOptions {
 inline constexpr float SpawnLift = 1.0f;
 inline constexpr const char* NavCacheFolder = "navcache";
 
+// The map keys of the map files in `assetsDir`/maps (a file's name without ".json"), sorted.
+std::vector<std::string> ListMapKeys(const std::filesystem::path& assetsDir);
+
 // The tank templates (with the game's combat components), the battle templates and a scene
 // per map file. Returns the map keys registered, in file-name order. A broken tank or map file
 // throws with the file's name (nothing playable could be built from it).

@@ -337,7 +337,10 @@ std::vector<std::string> ValidateMapData(const MapData& map, const MapLimits& li
 }
 
 MapData LoadMapData(const std::string& assetsDir, const std::string& mapKey, const MapLimits& limits) {
-    const std::string path = assetsDir + "/maps/" + mapKey + ".json";
+    return LoadMapDataFile(assetsDir + "/maps/" + mapKey + ".json", mapKey, limits);
+}
+
+MapData LoadMapDataFile(const std::string& path, const std::string& mapKey, const MapLimits& limits) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw MapDataError(path + ": cannot be opened");
     std::stringstream text;

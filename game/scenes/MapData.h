@@ -135,6 +135,8 @@ const std::vector<std::string>& MapKeys();
 // assets/maps/<mapKey>.json under assetsDir; parsed, validated against limits, and its mapKey
 // must match. Throws MapDataError.
 MapData LoadMapData(const std::string& assetsDir, const std::string& mapKey, const MapLimits& limits = {});
+// The same for the file at `path` (mapgen checks a folder of its own).
+MapData LoadMapDataFile(const std::string& path, const std::string& mapKey, const MapLimits& limits = {});
 // Parses JSON text (fileName is only for messages) without validating. Throws MapDataError.
 MapData ParseMapData(const std::string& text, const std::string& fileName);
 // Every broken rule as "key: expected ..., found ...". Empty when the map is fine.

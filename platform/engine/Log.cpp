@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <string>
 
 namespace af {
 namespace {
@@ -17,7 +18,35 @@ const char* Prefix(LogLevel level) {
     }
     return "";
 }
+// The tag starting at `at` if it is one of the labels' own, else 0; its length otherwise.
+size_t LabelTagLength(std::string_view line, size_t at) {
+    for (std::string_view tag : {"<b>", "</b>", "</color>"})
+        if (line.substr(at, tag.size()) == tag) return tag.size();
+    constexpr std::string_view colour = "<color=";
+    if (line.substr(at, colour.size()) != colour) return 0;
+    const size_t close = line.find('>', at);
+    const size_t valueStart = at + colour.size();
+    if (close == std::string_view::npos || close == valueStart) return 0;
+    if (line.substr(valueStart, close - valueStart).find_first_of("< ") != std::string_view::npos) return 0;
+    return close + 1 - at;
+}
+
 } // namespace
+
+std::string Log::PlainText(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size();) {
+        const size_t tag = line[i] == '<' ? LabelTagLength(line, i) : 0;
+        if (tag > 0) {
+            i += tag;
+        } else {
+            out.push_back(line[i]);
+            ++i;
+        }
+    }
+    return out;
+}
 
 void Log::Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Log::Warning(std::string_view line) { Write(LogLevel::Warning, line); }
@@ -30,7 +59,8 @@ void Log::Write(LogLevel level, std::string_view line) {
         return;
     }
     if (level < minimumLevel) return;
-    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(line.size()), line.data());
+    const std::string plain = PlainText(line);
+    std::fprintf(stderr, "%s%.*s\n", Prefix(level), static_cast<int>(plain.size()), plain.data());
 }
 
 Log::Sink Log::SetSink(Sink newSink) {

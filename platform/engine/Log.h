@@ -1,5 +1,7 @@
 #pragma once
-// The one logging facade. Lines go to stderr by default; tests install a capture to read them.
+// The one logging facade. Lines go to stderr by default, as plain text (the labels' markup,
+// <b>…</b> and <color=…>…</color>, is taken out there); a sink, such as a test's capture, gets
+// each line as written.
 #include <functional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,9 @@ public:
     static Sink SetSink(Sink sink);
     // Lines below this level are dropped (headless tools quieten the game this way).
     static void SetMinimumLevel(LogLevel level);
+
+    // `line` without the labels' tags; anything else that looks like a tag stays.
+    static std::string PlainText(std::string_view line);
 };
 
 // Collects every log line while it lives; restores the previous sink when it goes.

@@ -1,6 +1,7 @@
 #pragma once
-// One thing a device did, in the game's own terms. Back ends turn their events into these and
-// queue them on the InputSystem; tests and replays can queue them directly.
+// One thing a device did, in the game's own terms. The window's back end (platform/input/sdl)
+// turns every event of the window into these, once; from there on nothing sees the window's own
+// events. They go to the UI's pointer router and the InputSystem; tests can make them directly.
 #include <cstdint>
 
 #include "InputCodes.h"
@@ -11,7 +12,7 @@ struct InputEvent {
     enum class Type : std::uint8_t {
         KeyDown, KeyUp,
         MouseMove,  // x, y: window pixels from the top-left; dx, dy: motion in pixels
-        MouseDown, MouseUp,
+        MouseDown, MouseUp,  // x, y: where the pointer was, window pixels
         MouseWheel,  // dy: notches, positive away from the player
         GamepadAdded, GamepadRemoved,
         GamepadAxisMoved,  // value in −1..1 (triggers 0..1)
@@ -37,8 +38,16 @@ struct InputEvent {
         e.x = x; e.y = y; e.dx = dx; e.dy = dy;
         return e;
     }
-    static InputEvent MouseDown(MouseButton b) { InputEvent e{Type::MouseDown}; e.mouseButton = b; return e; }
-    static InputEvent MouseUp(MouseButton b) { InputEvent e{Type::MouseUp}; e.mouseButton = b; return e; }
+    static InputEvent MouseDown(MouseButton b, float x = 0, float y = 0) {
+        InputEvent e{Type::MouseDown};
+        e.mouseButton = b; e.x = x; e.y = y;
+        return e;
+    }
+    static InputEvent MouseUp(MouseButton b, float x = 0, float y = 0) {
+        InputEvent e{Type::MouseUp};
+        e.mouseButton = b; e.x = x; e.y = y;
+        return e;
+    }
     static InputEvent MouseWheel(float notches) { InputEvent e{Type::MouseWheel}; e.dy = notches; return e; }
     static InputEvent GamepadAdded(int pad) { InputEvent e{Type::GamepadAdded}; e.gamepad = pad; return e; }
     static InputEvent GamepadRemoved(int pad) { InputEvent e{Type::GamepadRemoved}; e.gamepad = pad; return e; }

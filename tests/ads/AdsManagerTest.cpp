@@ -36,7 +36,7 @@ TEST(AdsManager, RewardedOutcomesRunExactlyOneHandlerAndRestoreTheGame) {
         EXPECT_EQ(n.uncompleted, c.uncompleted) << static_cast<int>(c.outcome);
         EXPECT_EQ(n.clicked, c.clicked) << static_cast<int>(c.outcome);
         EXPECT_EQ(rig.engine.time.timeScale, 1.0f) << static_cast<int>(c.outcome);
-        EXPECT_EQ(rig.manager->getVolume(), 1.0f) << static_cast<int>(c.outcome);
+        EXPECT_EQ(rig.audio->Volume(), 1.0f) << static_cast<int>(c.outcome);
         // A display failure keeps the slots until the next request replaces them.
         EXPECT_EQ(rig.manager->rewardComplited.Empty(), c.outcome != Outcome::FailedToDisplay);
     }
@@ -45,12 +45,12 @@ TEST(AdsManager, RewardedOutcomesRunExactlyOneHandlerAndRestoreTheGame) {
 TEST(AdsManager, AnAdvertisementOverAFrozenScreenLeavesItFrozen) {
     AdsRig rig;
     rig.engine.time.timeScale = 0;  // the win popup froze the battle
-    rig.manager->setVolume(0.4f);
+    rig.audio->SetVolume(0.4f);
     int paid = 0;
     rig.manager->ShowRewarded([&] { ++paid; });
     EXPECT_EQ(paid, 1);
     EXPECT_EQ(rig.engine.time.timeScale, 0.0f) << "closing the video must not restart the battle";
-    EXPECT_FLOAT_EQ(rig.manager->getVolume(), 0.4f);
+    EXPECT_FLOAT_EQ(rig.audio->Volume(), 0.4f);
 
     rig.engine.time.timeScale = 1;
     rig.provider->nextOutcome = Outcome::FailedToDisplay;

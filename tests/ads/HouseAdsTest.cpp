@@ -2,9 +2,7 @@
 
 #include <memory>
 
-#include "game/ads/VexAdsManager.h"
-#include "platform/ads/AdsService.h"
-#include "platform/ads/HouseAdsProvider.h"
+#include "AdsTestRig.h"
 #include "platform/rateus/RateUsPrompt.h"
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/UiRoot.h"
@@ -18,36 +16,56 @@ af::ButtonWidget* Button(af::Object* card, const char* name) {
 } // namespace
 
 TEST(HouseAds, ARewardedCardPaysOnlyWhenWatchedToTheEnd) {
-    af::Engine engine;
-    auto owned = std::make_unique<af::HouseAdsProvider>(engine);
-    af::HouseAdsProvider* house = owned.get();
-    af::AdsService& service = engine.AddService<af::AdsService>(std::move(owned));
-    service.SetSdkKey(std::string(86, 'a'));
-    engine.CreateObject("Hud")->AddComponent<af::UiRoot>();
-    VexAdsManager* ads = VexAdsManager::Create(engine, "r", "i", "b");
-    for (int i = 0; i < 40; ++i) engine.Frame(0.02);  // loads are ready after 0.5 s
-    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded(engine));
+    HouseRig rig;
+    rig.Frames(40);  // loads are ready after 0.5 s
+    ASSERT_TRUE(VexAdsManager::IsAvailableRewarded(rig.engine));
 
     int paid = 0, unpaid = 0;
-    ads->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
-    ASSERT_NE(house->Card(), nullptr);
-    EXPECT_EQ(engine.time.timeScale, 0.0f);
-    engine.Frame(0.02);
-    Button(house->Card(), "CloseButton")->Click();  // too early: the button does nothing yet
-    EXPECT_NE(house->Card(), nullptr);
-    for (int i = 0; i < 110; ++i) engine.Frame(0.02);  // 2.2 s: closable, not yet watched
-    Button(house->Card(), "CloseButton")->Click();
-    EXPECT_EQ(house->Card(), nullptr);
+    rig.manager->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
+    ASSERT_NE(rig.provider->Card(), nullptr);
+    EXPECT_EQ(rig.engine.time.timeScale, 0.0f);
+    rig.Frames(1);
+    Button(rig.provider->Card(), "CloseButton")->Click();  // too early: the button does nothing yet
+    EXPECT_NE(rig.provider->Card(), nullptr);
+    rig.Frames(110);  // 2.2 s: closable, not yet watched
+    Button(rig.provider->Card(), "CloseButton")->Click();
+    EXPECT_EQ(rig.provider->Card(), nullptr);
     EXPECT_EQ(paid, 0);
     EXPECT_EQ(unpaid, 1);
-    EXPECT_EQ(engine.time.timeScale, 1.0f);
+    EXPECT_EQ(rig.engine.time.timeScale, 1.0f);
 
-    for (int i = 0; i < 150; ++i) engine.Frame(0.02);  // reloaded
-    ads->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
-    for (int i = 0; i < 260; ++i) engine.Frame(0.02);  // runs its 5 s and closes itself
-    EXPECT_EQ(house->Card(), nullptr);
+    rig.Frames(150);  // reloaded
+    rig.manager->ShowRewarded([&] { ++paid; }, [&] { ++unpaid; });
+    rig.Frames(260);  // runs its 5 s and closes itself
+    EXPECT_EQ(rig.provider->Card(), nullptr);
     EXPECT_EQ(paid, 1);
     EXPECT_EQ(unpaid, 1);
+}
+
+// The engine's mixer is silent while a card is on screen and gets back the level that was in
+// force; a level set while the card showed is the newer choice and stays.
+TEST(HouseAds, ACardSilencesTheEnginesAudioAndRestoresItsLevel) {
+    struct Case {
+        const char* name;
+        float setWhileShowing;  // < 0: nothing changes the level meanwhile
+        float after;
+    };
+    for (const Case& c : {Case{"untouched", -1, 0.6f}, Case{"changed meanwhile", 0.3f, 0.3f}}) {
+        SCOPED_TRACE(c.name);
+        HouseRig rig;
+        rig.Frames(40);
+        rig.audio->SetVolume(0.6f);
+        ASSERT_TRUE(VexAdsManager::IsAvailableInterstitial(rig.engine));
+
+        rig.manager->ShowInterstitial();
+        ASSERT_NE(rig.provider->Card(), nullptr);
+        rig.Frames(50);
+        EXPECT_EQ(rig.audio->Volume(), 0.0f) << "the game is silent under the advertisement";
+        if (c.setWhileShowing >= 0) rig.audio->SetVolume(c.setWhileShowing);
+        rig.Frames(260);  // the card runs out and closes itself
+        EXPECT_EQ(rig.provider->Card(), nullptr);
+        EXPECT_FLOAT_EQ(rig.audio->Volume(), c.after);
+    }
 }
 
 TEST(RateUs, ForcedShowsAlwaysNormalOnlyUntilAnswered) {

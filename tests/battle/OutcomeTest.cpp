@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
+
+#include <unistd.h>
 
 #include "BattleRig.h"
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/data/TextTrim.h"
+#include "platform/ui/Label.h"
 
 using battletest::MakeRecord;
 using battletest::Rig;
@@ -298,4 +302,33 @@ TEST(ToMenu, ShowsLoadingSavesAndLoadsTheMenu) {
     EXPECT_TRUE(rig.hub->loading->IsActive());
     EXPECT_FLOAT_EQ(rig.Saved().Gold, 4321);
     EXPECT_EQ(b.LoadedAfterFrame(), "Menu");
+}
+
+TEST(SaveFailure, IsShownToThePlayerAndTheNextSavePointTriesAgain) {
+    for (const bool won : {true, false}) {
+        SCOPED_TRACE(won ? "won" : "lost");
+        Battle b(Campaign(), 2);
+        Rig& rig = b.rig;
+        // A folder in the way of the save's temporary file: the write fails, the old file stays.
+        const std::filesystem::path blocker = rig.save->FilePath() + ".tmp-" + std::to_string(::getpid());
+        std::filesystem::create_directory(blocker);
+        if (won)
+            rig.hub->EnemyAmount(0);
+        else
+            rig.hub->Lose();
+        af::Label* line = won ? rig.gui->notSavedWin : rig.gui->notSavedLose;
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->GetObject().IsActive()) << "the result popup says the progress was not saved";
+        EXPECT_NE(line->Text().find("not saved"), std::string::npos) << line->Text();
+        ASSERT_NE(rig.hub->popupInfo, nullptr);
+        EXPECT_TRUE(rig.hub->popupInfo->GetObject().IsActive());
+        EXPECT_NE(rig.hub->popupInfo->label->Text().find("not saved"), std::string::npos);
+        EXPECT_FLOAT_EQ(rig.Saved().Gold, 1000) << "the file on disk is the old one";
+
+        // The next save point (back to the menu) tries again and succeeds.
+        std::filesystem::remove(blocker);
+        (won ? rig.gui->menuButton : rig.gui->menuButtonLose)->Click();
+        EXPECT_FALSE(line->GetObject().IsActive());
+        EXPECT_FLOAT_EQ(rig.Saved().Gold, won ? 1130 : 1000);
+    }
 }

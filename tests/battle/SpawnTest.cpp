@@ -5,9 +5,11 @@
 
 #include "BattleRig.h"
 #include "game/combat/Detecter.h"
+#include "game/data/EnumTraits.h"
 #include "game/combat/IngameTankInfo.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Colliders.h"
+#include "tests/support/CaseName.h"
 
 using battletest::MakeRecord;
 using battletest::PointOf;
@@ -198,7 +200,8 @@ TEST_P(BattlefieldSizes, FillBothSidesFromListsOneAndTwo) {
 INSTANTIATE_TEST_SUITE_P(Sizes, BattlefieldSizes,
                          ::testing::Values(SizeCase{BattleFieldType::One, 2, 2}, SizeCase{BattleFieldType::Two, 4, 4},
                                            SizeCase{BattleFieldType::Three, 8, 8},
-                                           SizeCase{BattleFieldType::Four, 1, 10}));
+                                           SizeCase{BattleFieldType::Four, 1, 10}),
+                         [](const auto& info) { return EnumName(info.param.type); });
 
 TEST(PlayerTank, OfTheOtherSideGivesWayToTheFirstOwnedTankOfTheChosenSide) {
     for (GameMode mode : {GameMode::Missions, GameMode::Battlefield}) {

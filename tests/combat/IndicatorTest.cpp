@@ -5,6 +5,7 @@
 #include "game/combat/ArmorIndicator.h"
 #include "platform/engine/Log.h"
 #include "platform/visual/CameraView.h"
+#include "tests/support/CaseName.h"
 
 namespace combat_test {
 namespace {
@@ -29,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(Shares, BandEdges,
                          ::testing::Values(BandCase{100, 0}, BandCase{70, 0}, BandCase{69.5f, 0},
                                            BandCase{69, 1}, BandCase{50, 1}, BandCase{35, 1},
                                            BandCase{34.5f, 0}, BandCase{34, 2}, BandCase{0, 2},
-                                           BandCase{130, 0}, BandCase{-5, 0}));
+                                           BandCase{130, 0}, BandCase{-5, 0}),
+                         [](const auto& info) { return "Armour" + af::test::NumberName(info.param.armour); });
 
 struct LabelCase {
     float maximum, armour;
@@ -56,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(Values, Percentages,
                                            LabelCase{100, 140, "100", 1}, LabelCase{200, 115.8f, "57", 0.579f},
                                            LabelCase{100, -20, "0", 0},
                                            // a bar not yet given its maximum reads empty
-                                           LabelCase{0, 80, "0", 0}, LabelCase{0, 0, "0", 0}));
+                                           LabelCase{0, 80, "0", 0}, LabelCase{0, 0, "0", 0}),
+                         [](const auto& info) {
+                             return "Armour" + af::test::NumberName(info.param.armour) + "Of" +
+                                    af::test::NumberName(info.param.maximum);
+                         });
 
 TEST_F(Bars, ABarStartsInTheHighBandAtFullScale) {
     IngameTankInfo* bar = MakeBar();

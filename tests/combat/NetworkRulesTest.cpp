@@ -101,6 +101,32 @@ TEST_F(NetworkRules, InMultiplayerADestructionIsSentToAllAndTheRoundCountsIt) {
     EXPECT_EQ(gm->BattleOutcome(), GameManager::Outcome::None);
 }
 
+// The round's bookkeeping on the master client.
+class CountingSession : public NetworkSession {
+public:
+    int destroyedReports = 0;
+    bool IsMasterClient() const override { return true; }
+    NetworkView* FindView(std::int32_t) const override { return nullptr; }
+    void OnTankDestrroy(TankController&) override { ++destroyedReports; }
+    void ShowSwitchCamButton() override {}
+};
+
+TEST_F(NetworkRules, DestroyTankActsOnceHoweverOftenItArrives) {
+    // Every machine that saw a bot's armour run out sends DestroyTank to all, so it arrives
+    // several times; only the first makes a wreck and reports the tank.
+    MakeBattle(GameMode::Multiplayer);
+    auto& session = engine.AddService<NetworkSession, CountingSession>();
+    RigTank bot = ArmedTank(Tank::AllyType::Nazy, {4, 0, 2}, true);
+    Networked(bot, 6001, 0, false);
+    for (int call = 0; call < 3; ++call) bot.controller->DestroyTank();
+    bot.controller->TakeDamage(500);  // the armour running out afterwards changes nothing either
+    Frames(2);
+    EXPECT_TRUE(bot.controller->IsDestroy());
+    EXPECT_FALSE(bot.root->IsActive());
+    EXPECT_EQ(Count("Wreck"), 1);
+    EXPECT_EQ(session.destroyedReports, 1);
+}
+
 TEST_F(NetworkRules, OfflineAViewChangesNothing) {
     MakeBattle(GameMode::Battlefield);
     RigTank shooter = ArmedTank(Tank::AllyType::AntiNazy, {0, 0, -40});

@@ -2,6 +2,8 @@
 // of contacts, the push of the blast, and damage only to an enemy tank struck directly.
 #include "tests/combat/CombatRig.h"
 
+#include "game/battle/DestroyableObject.h"
+
 namespace combat_test {
 namespace {
 
@@ -142,6 +144,59 @@ INSTANTIATE_TEST_SUITE_P(Cases, BlastReach,
                                            BlastCase{"NearPastASmallRadius", 1, 4, true, false},
                                            BlastCase{"FarDespiteALargeRadius", 20, 7, false, false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Breakable props are triggers, which a shell's body passes through; the shell meets them itself.
+// At 160 m/s a shell moves 3.2 m a step, past a 0.3 m fence without ever overlapping it at the
+// end of a step.
+TEST_F(Shells, AShellBreaksAPropOnItsWayAndFliesOnOrExplodesAsThePropsKindSays) {
+    struct Case {
+        const char* name;
+        DestroyableObject::ObjectType kind;
+        Vec3 size;
+        bool fliesOn;
+    };
+    const Case cases[] = {
+        {"fence", DestroyableObject::ObjectType::Fence, {5, 1.3f, 0.3f}, true},
+        {"shed", DestroyableObject::ObjectType::Wood, {3, 2.5f, 3}, false},
+    };
+    MakeBattle();
+    gm->woodDestroyPrefab = "Splinters";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (Marker* m : engine.FindAll<Marker>()) engine.Destroy(&m->GetObject());
+        RigTank owner = ArmedTank(Tank::AllyType::AntiNazy, {0, 0, -40});
+        RigTank enemy = ArmedTank(Tank::AllyType::Nazy, {0, 0, 30}, true);
+        af::Object* prop = engine.CreateObject(c.name);
+        prop->localPosition = {0, 0, 10};
+        auto* box = prop->AddComponent<af::BoxCollider>();
+        box->size = c.size;
+        box->center = {0, c.size.y / 2, 0};
+        box->isTrigger = true;
+        prop->AddComponent<DestroyableObject>()->objectType = c.kind;
+        engine.CreateObject("planks", prop);  // a part of its look
+        af::Handle<af::Object> watched(prop);
+        Frames(1);
+
+        Shoot("StdShell", {0, 1, 0.05f}, {0, 0, 160}, owner.controller);
+        Frames(20);
+        EXPECT_FALSE(watched) << "the prop is broken";
+        EXPECT_EQ(Count("Splinters"), 1);
+        ASSERT_EQ(Count("Blast"), 1);
+        float blastZ = 0;
+        for (Marker* m : engine.FindAll<Marker>())
+            if (m->kind == "Blast") blastZ = m->GetObject().Position().z;
+        if (c.fliesOn) {
+            EXPECT_FLOAT_EQ(enemy.controller->CurrentArmor(), 70) << "the shell went on to the tank";
+            EXPECT_GT(blastZ, 25);
+        } else {
+            EXPECT_FLOAT_EQ(enemy.controller->CurrentArmor(), 100) << "the shell stopped at the prop";
+            EXPECT_NEAR(blastZ, 10 - c.size.z / 2, 0.5f) << "it explodes where it met the prop";
+        }
+        engine.Destroy(owner.root);
+        engine.Destroy(enemy.root);
+        Frames(1);
+    }
+}
 
 TEST_F(Shells, AShellExplodesOnceEvenWhenAskedAgain) {
     Projectile* shell = Shoot("StdShell", {0, 50, 0}, {}, nullptr);

@@ -40,10 +40,20 @@ protected:
         for (const auto& e : std::filesystem::directory_iterator(scratch.Path())) out.push_back(e.path().filename());
         return out;
     }
-    bool HasBadCopy() const {
+    bool HasBadCopy(const std::string& of = "ArmorfallVex_v_0_1.dat") const {
         for (const auto& name : FolderEntries())
-            if (name.string().rfind("ArmorfallVex_v_0_1.dat.bad-", 0) == 0) return true;
+            if (name.string().rfind(of + ".bad-", 0) == 0) return true;
         return false;
+    }
+    std::filesystem::path Previous() const { return save.PreviousFilePath(); }
+    void Truncate(const std::filesystem::path& file) const {
+        const std::string bytes = datatest::ReadText(file);
+        datatest::WriteText(file, bytes.substr(0, bytes.size() / 2));
+    }
+    // Saves the record with this much gold.
+    void SaveWithGold(float gold) {
+        record.gold = gold;
+        ASSERT_TRUE(save.Save());
     }
 
     // Progress of the kind a few battles leave behind.
@@ -123,9 +133,11 @@ TEST_F(SaveTest, ClearDataKeepsTheGoldForTheNextStart) {
     Play();
     record.gold = 350;
     ASSERT_TRUE(save.Save());
+    ASSERT_TRUE(save.Save());  // a previous generation too
     prefs.SetInt("money", 5);
-    save.ClearData();
+    EXPECT_TRUE(save.ClearData());
     EXPECT_FALSE(std::filesystem::exists(File()));
+    EXPECT_FALSE(std::filesystem::exists(Previous())) << "a clear leaves no generation to come back";
     EXPECT_FALSE(prefs.HasKey("money"));
     EXPECT_FLOAT_EQ(prefs.GetFloat("Gold", -1), 350.0f);
     // The record in memory is unchanged until the next start.
@@ -151,6 +163,86 @@ TEST_F(SaveTest, TruncatedFileIsKeptAsideAndANewPlayerKeepsTheStoredGold) {
     ASSERT_TRUE(save.Save());
     EXPECT_EQ(Restart(), LoadResult::Loaded);
     EXPECT_TRUE(HasBadCopy());
+}
+
+TEST_F(SaveTest, EachSaveKeepsThePreviousGenerationBesideIt) {
+    SaveWithGold(100);
+    EXPECT_FALSE(std::filesystem::exists(Previous())) << "the first save has nothing before it";
+    SaveWithGold(200);
+    SaveWithGold(300);
+    EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(File()).Gold, 300.0f);
+    EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(Previous()).Gold, 200.0f);
+    EXPECT_EQ(Previous().string(), File().string() + ".prev");
+}
+
+TEST_F(SaveTest, AnUndecodableSaveFallsBackToThePreviousGeneration) {
+    Play();  // 777 gold, a second tank
+    ASSERT_TRUE(save.Save());
+    record.gold = 900;
+    record.tanks[2].unlock = true;
+    ASSERT_TRUE(save.Save());
+    Truncate(File());
+    af::LogCapture log;
+    EXPECT_EQ(Restart(), LoadResult::LoadedPrevious);
+    EXPECT_FLOAT_EQ(record.gold, 777.0f);
+    EXPECT_TRUE(record.tanks[1].unlock);
+    EXPECT_FALSE(record.tanks[2].unlock) << "the progress of the lost save is gone";
+    EXPECT_EQ(record.repairKit.amount, 4);
+    EXPECT_TRUE(log.Contains("malformed save data"));
+    EXPECT_TRUE(log.Contains("loaded the previous save"));
+    EXPECT_FALSE(log.Contains("LOAD DEFAULT"));
+    EXPECT_TRUE(HasBadCopy()) << "the bad file is still kept aside";
+    EXPECT_TRUE(std::filesystem::exists(Previous()));
+    // The next save writes the current file again; the previous one is still the good one.
+    record.gold = 800;
+    ASSERT_TRUE(save.Save());
+    EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(Previous()).Gold, 777.0f);
+    EXPECT_EQ(Restart(), LoadResult::Loaded);
+    EXPECT_FLOAT_EQ(record.gold, 800.0f);
+}
+
+TEST_F(SaveTest, ABadCurrentFileNeverReplacesAGoodPreviousOne) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+    };
+    const Case cases[] = {
+        {"truncated", [this](const std::filesystem::path& f) { Truncate(f); }},
+        {"negative gold",
+         [this](const std::filesystem::path& f) {
+             SaveData broken = SaveDataContainer::BuildSave(record);
+             broken.Gold = -1e30f;  // decodes and passes the checksum; the game rejects it
+             datatest::WriteText(f, EncodeSaveFile(broken));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(File());
+        std::filesystem::remove(Previous());
+        SaveWithGold(100);
+        SaveWithGold(200);
+        c.damage(File());
+        af::LogCapture log;
+        SaveWithGold(300);
+        EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(Previous()).Gold, 100.0f);
+        EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(File()).Gold, 300.0f);
+        EXPECT_TRUE(log.Contains("not kept as the previous save"));
+    }
+}
+
+TEST_F(SaveTest, WhenBothGenerationsAreBadANewPlayerStartsAndBothAreKeptAside) {
+    Play();
+    ASSERT_TRUE(save.Save());
+    ASSERT_TRUE(save.Save());
+    prefs.SetFloat("Gold", 120);
+    Truncate(File());
+    Truncate(Previous());
+    af::LogCapture log;
+    EXPECT_EQ(Restart(), LoadResult::Malformed);
+    ExpectNewPlayer(120.0f);
+    EXPECT_TRUE(HasBadCopy());
+    EXPECT_TRUE(HasBadCopy("ArmorfallVex_v_0_1.dat.prev"));
+    EXPECT_FALSE(std::filesystem::exists(Previous()));
 }
 
 TEST_F(SaveTest, SavedUpgradeRowWinsOverAChangedCatalogue) {

@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
     SaveFormat, SaveHeaderTest,
     ::testing::Values(HeaderDamage{"Magic", 0, 0x01, "not an Armorfall save file"},
                       HeaderDamage{"Version", 4, 0x03, "format version 2"},
+                      HeaderDamage{"ReservedLow", 6, 0x01, "reserved bytes of the header are not zero"},
+                      HeaderDamage{"ReservedHigh", 7, 0x80, "reserved bytes of the header are not zero"},
                       HeaderDamage{"Length", 8, 0xFF, "the header announces"},
                       HeaderDamage{"Checksum", 12, 0xFF, "checksum mismatch"},
                       HeaderDamage{"PayloadByte", 40, 0x5A, "checksum mismatch"}),

@@ -1,5 +1,5 @@
 // A save interrupted by a hard kill at any moment must leave a file that decodes: either the
-// previous save or the new one, never a torn mix.
+// previous save or the new one, never a torn mix; the previous generation beside it as well.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -64,12 +64,19 @@ TEST(SaveKillTest, HardKillDuringSavesNeverLeavesAnUndecodableFile) {
         EXPECT_EQ(saved.AmmoAmount, static_cast<int>(saved.Gold)) << "round " << round;
         EXPECT_GE(saved.Gold, 1.0f);
         lastGold = saved.Gold;
+        if (std::filesystem::exists(reader.PreviousFilePath())) {
+            SaveData previous;
+            ASSERT_NO_THROW(previous = SaveDataContainer::ReadFile(reader.PreviousFilePath())) << "round " << round;
+            EXPECT_EQ(previous.AmmoAmount, static_cast<int>(previous.Gold)) << "round " << round;
+        }
     }
     EXPECT_GE(lastGold, 1.0f);
     // The kills leave temporary files behind; the next start removes them.
     PlayerData record = datatest::AuthoredRecord();
     reader.SetPlayerData(&record);
     EXPECT_EQ(reader.Load(), SaveDataContainer::LoadResult::Loaded);
-    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path()))
-        EXPECT_EQ(entry.path().filename(), "ArmorfallVex_v_0_1.dat");
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.Path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "ArmorfallVex_v_0_1.dat" || name == "ArmorfallVex_v_0_1.dat.prev") << name;
+    }
 }

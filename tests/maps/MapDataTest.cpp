@@ -197,5 +197,23 @@ TEST(MapGen, ReproducesTheCommittedMapsFromTheirSeeds) {
     fs::remove_all(out);
 }
 
+TEST(MapGen, CheckReadsTheFilesInTheFolderGivenWithOut) {
+    // A folder that is not called maps, beside no assets folder: the check must look in it.
+    const fs::path out = fs::temp_directory_path() / ("armorfall-mapgen-check-" + std::to_string(::getpid()));
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const std::string mapgen = std::string(ARMORFALL_TEST_BIN) + "/mapgen --map Village --out " + out.string();
+    ASSERT_EQ(std::system((mapgen + " > /dev/null").c_str()), 0);
+    EXPECT_EQ(std::system((mapgen + " --check > /dev/null 2>&1").c_str()), 0) << "the file just written passes";
+    // The same file broken: the check finds it there and fails, naming it.
+    std::string text = ReadFile(out / "Village.json");
+    text.replace(text.find("\"mapKey\""), 8, "\"mapKay\"");
+    { std::ofstream(out / "Village.json", std::ios::binary | std::ios::trunc) << text; }
+    const std::string log = (out / "check.log").string();
+    EXPECT_NE(std::system((mapgen + " --check > " + log + " 2>&1").c_str()), 0);
+    EXPECT_NE(ReadFile(log).find((out / "Village.json").string()), std::string::npos) << ReadFile(log);
+    fs::remove_all(out);
+}
+
 } // namespace
 } // namespace af

@@ -2,6 +2,7 @@
 
 #include "PhysicsFixture.h"
 #include "platform/engine/Object.h"
+#include "tests/support/CaseName.h"
 
 using namespace af;
 using namespace af::test;
@@ -39,7 +40,10 @@ TEST_P(Resting, AFallingBoxSettlesOnTheFloorWithoutJitter) {
     EXPECT_NEAR(Dot(crate->Up(), Vec3::Up()), 1.0f, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Floors, Resting, ::testing::Values(Floor::StaticBox, Floor::Heightfield));
+INSTANTIATE_TEST_SUITE_P(Floors, Resting, ::testing::Values(Floor::StaticBox, Floor::Heightfield),
+                         [](const auto& info) {
+                             return std::string(info.param == Floor::StaticBox ? "StaticBox" : "Heightfield");
+                         });
 
 TEST_F(PhysicsTest, GravityAccumulatesOncePerFixedStep) {
     Body* body = Box("crate", {0, 100, 0}, {1, 1, 1}, 10)->GetComponent<Body>();
@@ -71,7 +75,11 @@ TEST_P(Drag, SlowsByOneOverOnePlusDragTimesDtEachStep) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Drag,
-                         ::testing::Values(DragCase{0, 0}, DragCase{0.5f, 0.05f}, DragCase{2, 5}, DragCase{20, 1}));
+                         ::testing::Values(DragCase{0, 0}, DragCase{0.5f, 0.05f}, DragCase{2, 5}, DragCase{20, 1}),
+                         [](const auto& info) {
+                             return "Drag" + af::test::NumberName(info.param.drag) + "Angular" +
+                                    af::test::NumberName(info.param.angularDrag);
+                         });
 
 struct ModeCase {
     ForceMode mode;
@@ -94,7 +102,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, ForceModes,
                          ::testing::Values(ModeCase{ForceMode::Force, 10.0f / 2 * 0.02f},
                                            ModeCase{ForceMode::Acceleration, 10.0f * 0.02f},
                                            ModeCase{ForceMode::Impulse, 10.0f / 2},
-                                           ModeCase{ForceMode::VelocityChange, 10.0f}));
+                                           ModeCase{ForceMode::VelocityChange, 10.0f}),
+                         [](const auto& info) {
+                             switch (info.param.mode) {
+                             case ForceMode::Force: return std::string("Force");
+                             case ForceMode::Acceleration: return std::string("Acceleration");
+                             case ForceMode::Impulse: return std::string("Impulse");
+                             case ForceMode::VelocityChange: break;
+                             }
+                             return std::string("VelocityChange");
+                         });
 
 TEST_F(PhysicsTest, ForceOffTheCentreTurnsTheBodyAndTorqueSpinsIt) {
     Body* pushed = Box("pushed", {0, 50, 0}, {1, 1, 1}, 1)->GetComponent<Body>();
@@ -164,7 +181,8 @@ TEST_P(Explosion, PushesOutwardWithLinearFalloffAndNothingBeyondTheRadius) {
 
 INSTANTIATE_TEST_SUITE_P(Distances, Explosion,
                          ::testing::Values(Blast{1, 10 * (1 - 1 / 5.0f)}, Blast{2.5f, 10 * 0.5f},
-                                           Blast{4.9f, 10 * (1 - 4.9f / 5)}, Blast{5.5f, 0}, Blast{30, 0}));
+                                           Blast{4.9f, 10 * (1 - 4.9f / 5)}, Blast{5.5f, 0}, Blast{30, 0}),
+                         [](const auto& info) { return "At" + af::test::NumberName(info.param.distance) + "m"; });
 
 TEST_F(PhysicsTest, ExplosionUpwardsModifierLiftsAndZeroRadiusReachesEverywhere) {
     Body* level = Box("level", {3, 50, 0}, {1, 1, 1}, 10)->GetComponent<Body>();
@@ -194,7 +212,8 @@ TEST_P(Tunnelling, AFastShellStopsAtAThinWallOnlyWithContinuousCollision) {
         EXPECT_GT(shell->Position().x, 0.25f);  // the same shell without it flies through
 }
 
-INSTANTIATE_TEST_SUITE_P(Ccd, Tunnelling, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(Ccd, Tunnelling, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Continuous" : "Discrete"); });
 
 struct CompoundCase {
     std::vector<Vec3> childOffsets;  // unit boxes on children of the body's object
@@ -227,7 +246,10 @@ TEST_P(Compound, ChildCollidersShapeTheBodyAndSetItsCentreOfMass) {
 INSTANTIATE_TEST_SUITE_P(Layouts, Compound,
                          ::testing::Values(CompoundCase{{{2, 0, 0}}, {2, 0, 0}},
                                            CompoundCase{{{-1, 0, 0}, {1, 0, 0}}, {0, 0, 0}},
-                                           CompoundCase{{{0, 0, 0}, {0, 0, 3}, {0, 0, 3}}, {0, 0, 2}}));
+                                           CompoundCase{{{0, 0, 0}, {0, 0, 3}, {0, 0, 3}}, {0, 0, 2}}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.childOffsets.size()) + "Parts";
+                         });
 
 TEST_F(PhysicsTest, CompoundBodyFallsAsOnePieceAndRestsOnItsChildShape) {
     Ground();

@@ -3,6 +3,7 @@
 #include "PhysicsFixture.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
+#include "tests/support/CaseName.h"
 
 using namespace af;
 using namespace af::test;
@@ -71,7 +72,8 @@ TEST_P(BadGrids, AreRefusedWithAReasonAndKeepThePreviousGrid) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadGrids,
                          ::testing::Values(GridCase{"too few heights", 3, 3, 1, 8}, GridCase{"one column", 1, 4, 1, 4},
                                            GridCase{"zero cell", 2, 2, 0, 4}, GridCase{"negative cell", 2, 2, -1, 4},
-                                           GridCase{"NaN cell", 2, 2, std::nanf(""), 4}));
+                                           GridCase{"NaN cell", 2, 2, std::nanf(""), 4}),
+                         [](const auto& info) { return af::test::CaseName(info.param.what); });
 
 TEST_F(PhysicsTest, NonFiniteHeightsBecomeZero) {
     LogCapture log;
@@ -141,7 +143,12 @@ TEST_P(Capsules, LieAlongTheirDirectionWithHeightCountingTheCaps) {
 INSTANTIATE_TEST_SUITE_P(Axes, Capsules,
                          ::testing::Values(CapsuleCase{0, {10, 0, 0}, 8}, CapsuleCase{0, {0, 10, 0}, 9.5f},
                                            CapsuleCase{1, {0, 10, 0}, 8}, CapsuleCase{2, {0, 0, 10}, 8},
-                                           CapsuleCase{2, {10, 0, 0}, 9.5f}));
+                                           CapsuleCase{2, {10, 0, 0}, 9.5f}),
+                         [](const auto& info) {
+                             const Vec3 o = info.param.rayOrigin;
+                             return std::string("Axis") + "XYZ"[info.param.direction] + "RayFrom" +
+                                    (o.x != 0 ? "X" : o.y != 0 ? "Y" : "Z");
+                         });
 
 TEST_F(PhysicsTest, ConvexHullOfPointsIsHitOnItsFaces) {
     Object* o = engine.CreateObject("wedge");

@@ -5,6 +5,7 @@
 #include "PhysicsFixture.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
+#include "tests/support/CaseName.h"
 
 using namespace af;
 using namespace af::test;
@@ -167,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{{0, 0, 4}, 0.5f, {}},  // triggers are left out by default
                       OverlapCase{{-6, 0, 0}, 3, {"tank-rear", "tank-front"}},
                       OverlapCase{{-6, 0, 1.2f}, 0.3f, {"tank-front"}},
-                      OverlapCase{{0, 50, 0}, 5, {}}));
+                      OverlapCase{{0, 50, 0}, 5, {}}),
+    [](const auto& info) {
+        const Vec3 c = info.param.centre;
+        return "Radius" + af::test::NumberName(info.param.radius) + "At" + af::test::NumberName(c.x) + "_" +
+               af::test::NumberName(c.y) + "_" + af::test::NumberName(c.z);
+    });
 
 TEST_F(OverlapScene, CanIncludeTriggersAndFilterLayers) {
     std::vector<Collider*> found = world.OverlapSphere({0, 0, 4}, 0.5f, {AllLayers, true});

@@ -146,6 +146,39 @@ protected:
     std::unique_ptr<app::PlaySession> session;
 };
 
+TEST_F(PlayTest, AScreenshotThatCannotBeWrittenEndsTheRunWithAFailure) {
+    struct Case {
+        const char* name;
+        fs::path file;
+    };
+    const Case cases[] = {
+        {"a full disk", "/dev/full"},  // opens, and every write fails
+        {"a folder", folder},
+        {"a missing folder", folder / "no" / "such" / "shot.png"},
+    };
+    session.reset();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(folder);
+        app::PlayOptions o = options;
+        o.screenshot = c.file;
+        std::string error;
+        auto run = app::PlaySession::Open(o, &error);
+        ASSERT_TRUE(run) << error;
+        ASSERT_TRUE(run->StartBattle(o.choice, &error)) << error;
+        EXPECT_NE(run->Run(), 0);
+    }
+    // And one that can: the run succeeds and the file is a whole picture.
+    app::PlayOptions o = options;
+    o.screenshot = folder / "shot.png";
+    std::string error;
+    auto run = app::PlaySession::Open(o, &error);
+    ASSERT_TRUE(run) << error;
+    ASSERT_TRUE(run->StartBattle(o.choice, &error)) << error;
+    EXPECT_EQ(run->Run(), 0);
+    EXPECT_GT(fs::file_size(o.screenshot), 1000u);
+}
+
 TEST_F(PlayTest, TheLoadingScreenShowsItsStepsAndFillsItsBar) {
     auto loading = std::make_unique<app::LoadingScreen>(Engine(), "Steppe");
     loading->Show("Building navigation", 0.5f, &session->Renderer());

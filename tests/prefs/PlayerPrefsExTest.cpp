@@ -3,6 +3,7 @@
 #include "tests/support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
+#include "tests/support/CaseName.h"
 
 namespace Vex::Utils {
 namespace {
@@ -139,7 +140,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, PlayerPrefsExLegacyTest,
                                            LegacyCase{"25/12/2023 08:00:00", At(2023, 12, 25, 8, 0, 0)},
                                            LegacyCase{"07.03.2024 13:05:09", At(2024, 3, 7, 13, 5, 9)},
                                            LegacyCase{"2024-03-07 13:05:09", At(2024, 3, 7, 13, 5, 9)},
-                                           LegacyCase{"01/01/0001 00:00:00", MinDateTime}));
+                                           LegacyCase{"01/01/0001 00:00:00", MinDateTime}),
+                         [](const auto& info) { return af::test::CaseName(info.param.text); });
 
 class PlayerPrefsExUnreadableTest : public PlayerPrefsExTest, public ::testing::WithParamInterface<const char*> {};
 
@@ -161,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Texts, PlayerPrefsExUnreadableTest,
                                            "0000-01-01T00:00:00", "2024-03-07T13:05:09Z", "2024-03-07T13:05",
                                            " 2024-03-07T13:05:09", "02/30/2024 10:00:00", "13/13/2024 10:00:00",
                                            "3/7/2024 13:05:09 PM", "3/7/2024 0:05:09 AM", "3/7/24 1:05:09 PM",
-                                           "07.03.2024 1:05:09 PM", "2024-3-7T13:05:09"));
+                                           "07.03.2024 1:05:09 PM", "2024-3-7T13:05:09"),
+                         [](const auto& info) {
+                             const std::string text = info.param;
+                             return (text.rfind(' ', 0) == 0 ? "leading_space_" : "") + af::test::CaseName(text);
+                         });
 
 TEST_F(PlayerPrefsExTest, DateTimeOutsideTheStoredYearsIsRefused) {
     const DateTime early = MinDateTime - seconds{1};

@@ -30,17 +30,17 @@ struct Args {
     }
 };
 
-struct CommandResult {
+struct CommandOutput {
     bool ok = false;
     bool usage = false;
     std::string error;
     relay::CommandLine line;
 };
 
-CommandResult RunLine(std::vector<std::string> words) {
+CommandOutput RunLine(std::vector<std::string> words) {
     Args args{std::move(words)};
     auto argv = args.Argv();
-    CommandResult r;
+    CommandOutput r;
     r.ok = relay::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), r.line, r.error, r.usage);
     return r;
 }
@@ -128,7 +128,7 @@ TEST(RelayConfig, EveryOptionIsAlsoAKeyWithTheSameBounds) {
         if (o.placeholder != "N") continue;
         for (long value : {o.min, o.max}) {
             Parsed file = Parse(o.name + " = " + std::to_string(value));
-            CommandResult line = RunLine({"--" + o.name, std::to_string(value)});
+            CommandOutput line = RunLine({"--" + o.name, std::to_string(value)});
             ASSERT_TRUE(file.ok) << file.errors;
             ASSERT_TRUE(line.ok) << line.error;
             EXPECT_EQ(o.get(file.settings), std::to_string(value)) << o.name;
@@ -136,7 +136,7 @@ TEST(RelayConfig, EveryOptionIsAlsoAKeyWithTheSameBounds) {
         }
         for (long value : {o.min - 1, o.max + 1}) {
             EXPECT_FALSE(Parse(o.name + " = " + std::to_string(value)).ok) << o.name << " " << value;
-            CommandResult line = RunLine({"--" + o.name, std::to_string(value)});
+            CommandOutput line = RunLine({"--" + o.name, std::to_string(value)});
             EXPECT_FALSE(line.ok) << o.name << " " << value;
             EXPECT_TRUE(line.usage);
         }
@@ -157,7 +157,7 @@ TEST(RelayCommandLine, OptionsSetTheSettingsAndWinOverTheFileWhereverTheyStand) 
     const std::string file = (dir / "relay.conf").string();
     for (auto words : {std::vector<std::string>{"--port", "7000", "--config", file, "--max-rooms=6"},
                        std::vector<std::string>{"--config", file, "--max-rooms", "6", "--port=7000"}}) {
-        CommandResult r = RunLine(words);
+        CommandOutput r = RunLine(words);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.line.action, relay::CommandLine::Action::Serve);
         EXPECT_EQ(r.line.settings.port, 7000);
@@ -165,13 +165,13 @@ TEST(RelayCommandLine, OptionsSetTheSettingsAndWinOverTheFileWhereverTheyStand) 
         EXPECT_EQ(r.line.settings.relay.maxPlayersPerRoom, 9) << "from the file";
         EXPECT_EQ(r.line.settings.bind, "127.0.0.1") << "the default";
     }
-    CommandResult check = RunLine({"--check-config", file});
+    CommandOutput check = RunLine({"--check-config", file});
     ASSERT_TRUE(check.ok) << check.error;
     EXPECT_EQ(check.line.action, relay::CommandLine::Action::CheckConfig);
     EXPECT_EQ(check.line.configFile, file);
     EXPECT_EQ(RunLine({"--help"}).line.action, relay::CommandLine::Action::Help);
     EXPECT_EQ(RunLine({"--version"}).line.action, relay::CommandLine::Action::Version);
-    CommandResult print = RunLine({"--print-config", "--bind", "0.0.0.0"});
+    CommandOutput print = RunLine({"--print-config", "--bind", "0.0.0.0"});
     ASSERT_TRUE(print.ok);
     EXPECT_EQ(print.line.action, relay::CommandLine::Action::PrintConfig);
     EXPECT_EQ(print.line.settings.bind, "0.0.0.0");
@@ -197,7 +197,7 @@ TEST(RelayCommandLine, AWrongCommandLineIsAUsageErrorAndABadFileIsNot) {
         {{"--check-config", dir.Path().string()}, false, dir.Path().string() + ": not a regular file"},
     };
     for (const Case& c : cases) {
-        CommandResult r = RunLine(c.words);
+        CommandOutput r = RunLine(c.words);
         EXPECT_FALSE(r.ok) << c.error;
         EXPECT_EQ(r.usage, c.usage) << c.error;
         EXPECT_EQ(r.error, c.error);

@@ -20,7 +20,7 @@
 #include "platform/visual/CameraView.h"
 #include "platform/visual/MeshVisual.h"
 #include "platform/visual/Sun.h"
-#include "tools/render-demo/DemoScene.h"
+#include "platform/render/demo/DemoScene.h"
 
 namespace {
 

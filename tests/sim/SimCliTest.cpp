@@ -2,13 +2,15 @@
 // the JSON it prints, a replay that prints the same result, and no trace left behind.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "game/data/Catalogue.h"
+#include "game/data/SaveDataContainer.h"
+#include "tests/support/CaseName.h"
 #include "tests/support/RunCommand.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +21,9 @@ using Outcome = af::test::CommandOutput;
 
 // `environment` goes before the command (VAR=value ...); `streams` picks what is read.
 Outcome Armorfall(const std::string& args, const std::string& environment = "",
-              const std::string& streams = "2>&1 >/dev/null") {
-    return af::test::RunCommand(environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args + " " +
-                                streams);
+                  const std::string& streams = "2>&1 >/dev/null") {
+    return af::test::RunCommand(environment + " '" + std::string(ARMORFALL_TEST_BIN) + "/armorfall' sim " + args +
+                                " " + streams);
 }
 
 struct Refusal {
@@ -55,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"--seed 18446744073709551616", "--seed: must be a whole number"},
                       Refusal{"--time-limit 0", "--time-limit must be a number of seconds above 0"},
                       Refusal{"--time-limit nan", "--time-limit must be a number of seconds above 0"},
-                      Refusal{"--frobnicate", "--frobnicate"}));
+                      Refusal{"--frobnicate", "--frobnicate"}),
+    [](const auto& info) { return af::test::CaseName(info.param.args); });
 
 TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
     const fs::path scratch = fs::temp_directory_path() / ("armorfall-sim-cli-" + std::to_string(::getpid()));
@@ -90,4 +93,55 @@ TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
     EXPECT_FALSE(fs::exists(scratch / "home"));
     EXPECT_TRUE(fs::is_empty(scratch / "tmp"));
     fs::remove_all(scratch);
+}
+
+TEST(SimCli, ASaveThatFailsExitsNonZeroAndReportsTheGoldOnDisk) {
+    const fs::path dir = fs::temp_directory_path() / ("armorfall-sim-save-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    {
+        PlayerData record = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / Catalogue::FileName);
+        SaveDataContainer save(dir, nullptr);
+        save.SetPlayerData(&record);
+        record.gold = 168;
+        ASSERT_TRUE(save.Save());
+    }
+    // A folder where the sim's save writes its temporary file (named after the process, which
+    // the shell's exec keeps), so the battle's save fails as on a full disk.
+    const std::string file = (dir / "ArmorfallVex_v_0_1.dat").string();
+    const std::string blockAndRun = "mkdir '" + file + ".tmp-'$$ && exec";
+    const Outcome r = Armorfall("--mode battlefield --size One --map Steppe --seed 3 --json --quiet --data-dir '" +
+                                    dir.string() + "'",
+                                blockAndRun, "2>/dev/null");
+    EXPECT_NE(r.code, 0) << r.out;
+    nlohmann::json j = nlohmann::json::parse(r.out);
+    ASSERT_NE(j["result"], "timeout") << "the case needs a battle that ends (and saves)";
+    EXPECT_EQ(j["saved"], false);
+    EXPECT_NE(j["saveError"].get<std::string>().find("cannot create"), std::string::npos) << j.dump();
+    EXPECT_EQ(j["goldOnDisk"], 168.0);
+    EXPECT_EQ(j["goldBefore"], 168.0);
+    if (j["result"] == "win") {
+        EXPECT_GT(j["goldAfter"].get<double>(), 168.0);
+    }
+    EXPECT_FLOAT_EQ(SaveDataContainer::ReadFile(file).Gold, 168.0f) << "the old save is kept";
+    fs::remove_all(dir);
+}
+
+TEST(SimCli, TheSummaryDescribesABattlefieldByItsMapAndAreaAndAMissionByItsNumber) {
+    const Outcome field = Armorfall("--mode battlefield --size One --map Steppe --seed 3 --time-limit 1 --quiet", "",
+                                    "2>/dev/null");
+    ASSERT_EQ(field.code, 0) << field.out;
+    const std::string first = field.out.substr(0, field.out.find('\n'));
+    EXPECT_EQ(first.rfind("TIMEOUT on Steppe, area Area_", 0), 0u) << first;
+    EXPECT_EQ(first.find("mission"), std::string::npos) << first;
+    EXPECT_EQ(field.out.find("<b>"), std::string::npos) << field.out;
+
+    const Outcome mission = Armorfall("--mode missions --mission 2 --seed 3 --time-limit 1 --quiet --json", "",
+                                      "2>/dev/null");
+    ASSERT_EQ(mission.code, 0) << mission.out;
+    const nlohmann::json j = nlohmann::json::parse(mission.out);
+    EXPECT_EQ(j["mission"], 2);
+    EXPECT_TRUE(j["area"].is_string()) << j.dump();
+    const Outcome text = Armorfall("--mode missions --mission 2 --seed 3 --time-limit 1 --quiet", "", "2>/dev/null");
+    EXPECT_NE(text.out.find("(missions, mission 2, seed 3)"), std::string::npos) << text.out;
 }

@@ -41,5 +41,3 @@ void BM_PrefsGetInt(benchmark::State& state) {
 BENCHMARK(BM_PrefsGetInt)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -32,7 +32,7 @@ void Help() {
         "  --out DIR   folder to write <mapKey>.json into (default: %s/maps)\n"
         "  --map KEY   only this map (repeatable)\n"
         "  --seed N    seed for every chosen map instead of its own fixed seed\n"
-        "  --check     write nothing: load the files in DIR and run the content check\n"
+        "  --check     write nothing: load DIR/<mapKey>.json and run the content check\n"
         "  --help      this text\n"
         "\n"
         "The same seed gives the same file, byte for byte.\n",
@@ -128,9 +128,8 @@ int main(int argc, char** argv) {
     for (const std::string& key : keys) {
         if (check) {
             try {
-                // LoadMapData wants the assets folder: out is its maps/ subfolder.
-                const std::string assets = out.size() > 5 && out.substr(out.size() - 5) == "/maps" ? out.substr(0, out.size() - 5) : out + "/..";
-                ok = Check(LoadMapData(assets, key), out + "/" + key + ".json") && ok;
+                const std::string path = out + "/" + key + ".json";
+                ok = Check(LoadMapDataFile(path, key), path) && ok;
             } catch (const MapDataError& e) {
                 std::fprintf(stderr, "%s\n", e.what());
                 ok = false;

@@ -12,7 +12,7 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/Label.h"
-#include "tools/render-demo/DemoScene.h"
+#include "platform/render/demo/DemoScene.h"
 
 namespace {
 

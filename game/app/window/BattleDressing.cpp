@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/app/window/PointerRouter.h"
+#include "game/app/window/HudSprites.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
 #include "game/combat/TankController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UiRoot.h"
@@ -59,9 +60,9 @@ void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer)
         d.bar.Reset(bar);
     }
 
-    if (clips && clips->engineLoop) {
+    if (engineLoop) {
         auto* sound = engine.CreateObject("EngineSound", &tank.GetObject())->AddComponent<af::AudioSource>();
-        sound->clip = clips->engineLoop;
+        sound->clip = engineLoop;
         sound->loop = true;
         sound->spatial = true;
         sound->minDistance = 6;
@@ -105,6 +106,10 @@ void BattleDressing::OnFrame() {
 }
 
 void BattleDressing::OnFirstFrame() {
+    if (const af::SoundBank* bank = GetEngine().Service<af::SoundBank>()) {
+        engineLoop = bank->Find(af::SoundBank::EngineLoop);
+        explosion = bank->Find(af::SoundBank::Explosion);
+    }
     // The HUD draws plain rectangles; the reload ring and the fire button read better round.
     if (GameManager* hub = GameManager::instance(GetEngine())) {
         if (hub->cooldownIndicator) hub->cooldownIndicator->sprite = HudRingSprite;
@@ -135,7 +140,7 @@ void BattleDressing::FollowPlayerTurret() {
 }
 
 void BattleDressing::SoundExplosions() {
-    if (!clips || !clips->explosion) return;
+    if (!explosion) return;
     af::Engine& engine = GetEngine();
     std::unordered_set<const af::ParticleEmitter*> now;
     for (af::ParticleEmitter* emitter : engine.FindAll<af::ParticleEmitter>()) {
@@ -145,12 +150,12 @@ void BattleDressing::SoundExplosions() {
         af::Object* holder = engine.CreateObject("ExplosionSound");
         holder->localPosition = emitter->GetObject().Position();
         auto* source = holder->AddComponent<af::AudioSource>();
-        source->clip = clips->explosion;
+        source->clip = explosion;
         source->spatial = true;
         source->minDistance = 10;
         source->maxDistance = 400;
         source->Play();
-        engine.Destroy(holder, static_cast<float>(clips->explosion->Seconds()) + 0.1f);
+        engine.Destroy(holder, static_cast<float>(explosion->Seconds()) + 0.1f);
     }
     // Forget the blasts that are gone, so a new emitter at a reused address is heard.
     heardBlasts = std::move(now);

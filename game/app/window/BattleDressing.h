@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/audio/SynthClips.h"
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 
@@ -25,8 +25,8 @@ namespace app {
 
 class BattleDressing : public af::Component {
 public:
-    BattleDressing(std::shared_ptr<const af::SynthClips> clips, af::AudioSystem* audio)
-        : clips(std::move(clips)), audio(audio) {}
+    // The sounds come from the run's sound bank; the listener goes to `audio`.
+    explicit BattleDressing(af::AudioSystem* audio) : audio(audio) {}
 
     static constexpr float BarWidth = 2.6f;   // metres
     static constexpr float BarHeight = 0.32f;
@@ -56,7 +56,8 @@ private:
     void FollowPlayerTurret();
     void SoundExplosions();
 
-    std::shared_ptr<const af::SynthClips> clips;
+    af::AudioClipPtr engineLoop;
+    af::AudioClipPtr explosion;
     af::AudioSystem* audio = nullptr;
     std::vector<Dressed> tanks;
     std::unordered_set<const af::ParticleEmitter*> heardBlasts;

@@ -3,13 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
-#include "game/app/window/PointerRouter.h"
+#include "game/app/window/HudSprites.h"
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
@@ -21,7 +23,6 @@
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
-#include "platform/audio/SynthClips.h"
 #include "platform/audio/sdl/SdlAudio.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
@@ -31,6 +32,8 @@
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/PointerRouter.h"
+#include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
 #include "game/app/Autopilot.h"
@@ -44,10 +47,30 @@ using Clock = std::chrono::steady_clock;
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
 
-const char* BattleTitle(const BattleChoice& choice, const std::string& map) {
-    static std::string title;
-    title = choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
-    return title.c_str();
+// The PNG writer does not report a write that failed (a full disk): the file on disk must be
+// the whole picture, from the signature to the closing chunk.
+bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
+    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    std::error_code ec;
+    const bool regular = std::filesystem::is_regular_file(file, ec);
+    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
+    unsigned char head[8] = {}, tail[12] = {};
+    bool whole = false;
+    if (regular && !ec && size >= sizeof head + sizeof tail)
+        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
+            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
+                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
+                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
+                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
+            std::fclose(f);
+        }
+    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
+    return whole;
+}
+
+std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
 } // namespace
@@ -77,7 +100,7 @@ bool PlaySession::Init(std::string* error) {
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
-    PointerRouter::RegisterSprites(*renderer);
+    RegisterHudSprites(*renderer);
 
     RuntimeOptions ro;
     ro.dataFolder = options.dataFolder;
@@ -92,17 +115,28 @@ bool PlaySession::Init(std::string* error) {
     }
     af::Engine& engine = runtime->Engine();
 
+    // The window's events become the game's once, in the SDL back end; pointer presses go to
+    // the canvases first, what they leave goes to the input layer.
+    router = std::make_unique<af::PointerRouter>(engine);
+    sticks = std::make_unique<af::TouchSticks>(engine, runtime->Input().Actions());
+    sticks->SetScreenSize(static_cast<float>(window->Width()), static_cast<float>(window->Height()));
+    router->SetFingerListener(sticks.get());
     sdlInput = std::make_unique<af::SdlInput>(runtime->Input());
     sdlInput->SetWindowSize(window->Width(), window->Height());
     sdlInput->EnableGamepads();
-    router = std::make_unique<PointerRouter>(engine, *sdlInput, runtime->Input());
-    window->SetEventListener([this](const SDL_Event& e) { router->Handle(e, window->Width(), window->Height()); });
+    sdlInput->SetSink([this](const af::InputEvent& e) {
+        if (!router->Route(e)) runtime->Input().Queue(e);
+    });
+    window->SetEventListener([this](const SDL_Event& e) {
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            sticks->SetScreenSize(static_cast<float>(e.window.data1), static_cast<float>(e.window.data2));
+        sdlInput->Handle(e);
+    });
 
     if (options.audio) {
         audio = af::SdlAudio::Open(runtime->Audio());
         if (audio && audio->IsOpen()) runtime->Audio().SetOutput(audio.get());
     }
-    clips = std::make_shared<const af::SynthClips>(af::SynthClips::Make());
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
@@ -121,8 +155,9 @@ PlaySession::~PlaySession() {
     }
     if (window) window->SetEventListener(nullptr);
     audio.reset();
-    router.reset();
     sdlInput.reset();
+    router.reset();
+    sticks.reset();
     runtime.reset();
     controls.reset();
     renderer.reset();
@@ -143,7 +178,7 @@ void PlaySession::OnSceneLoaded() {
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub) return;  // the menu
     af::Engine& engine = runtime->Engine();
-    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(clips, &runtime->Audio());
+    engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
 }
 
@@ -270,7 +305,7 @@ int PlaySession::Run() {
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }

@@ -4,8 +4,8 @@
 // straight into a battle (there is no menu yet) behind a loading screen. `armorfall play`, the
 // screenshot test and the frame benchmark all run through it.
 //
-// A frame: pump the window's events (pointer presses go to the canvases first, the rest to the
-// input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
+// A frame: pump the window's events (turned into the game's input events once; pointer presses
+// go to the canvases first, the rest to the input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
 // destructions and scene switch, the mixer), then draw. The two halves are timed apart.
 #include <chrono>
 #include <filesystem>
@@ -19,17 +19,17 @@
 namespace af {
 class Renderer;
 class SdlAudio;
+class PointerRouter;
 class SdlInput;
+class TouchSticks;
 class UiRoot;
 class Window;
-struct SynthClips;
 }
 
 namespace app {
 
 class GameRuntime;
 class PlayerControls;
-class PointerRouter;
 
 struct FrameCost {
     double simulationSeconds = 0;  // the engine's frame: input, physics, AI, HUD logic, audio mix
@@ -80,11 +80,11 @@ private:
     PlayOptions options;
     std::unique_ptr<af::Window> window;
     std::unique_ptr<af::Renderer> renderer;
-    std::shared_ptr<const af::SynthClips> clips;
     std::unique_ptr<PlayerControls> controls;
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<af::SdlInput> sdlInput;
-    std::unique_ptr<PointerRouter> router;
+    std::unique_ptr<af::PointerRouter> router;
+    std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
     std::optional<BattleChoice> pendingBattle;
     BattleChoice lastChoice;

@@ -133,7 +133,8 @@ void SdlInput::Handle(const SDL_Event& e) {
         bool known = false;
         const MouseButton b = MouseButtonFrom(e.button.button, known);
         if (!known) return;
-        Queue(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown(b) : InputEvent::MouseUp(b));
+        const auto x = static_cast<float>(e.button.x), y = static_cast<float>(e.button.y);
+        Queue(e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::MouseDown(b, x, y) : InputEvent::MouseUp(b, x, y));
         return;
     }
     case SDL_MOUSEWHEEL: {

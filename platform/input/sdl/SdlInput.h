@@ -1,9 +1,11 @@
 #pragma once
-// The SDL back end of the input layer: turns the window's SDL events into input events queued on
-// the InputSystem. The window hands every event to Handle(); the system applies them at the
-// next frame start. Only the windowed front end links this.
+// The SDL back end of the input layer: the one place where the window's SDL events become the
+// game's input events. The window hands every event to Handle(); what it makes goes to the sink
+// (by default the InputSystem's queue, applied at the next frame start; the windowed game routes
+// it through the UI's pointer router first). Only the windowed front end links this.
 #include <SDL.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/input/InputEvent.h"
@@ -16,7 +18,10 @@ Key KeyFromScancode(SDL_Scancode code);
 
 class SdlInput {
 public:
+    using Sink = std::function<void(const InputEvent&)>;
     explicit SdlInput(InputSystem& system);
+    // Where the events go from now on; empty: the InputSystem's queue again.
+    void SetSink(Sink value) { sink = std::move(value); }
     ~SdlInput();
     SdlInput(const SdlInput&) = delete;
     SdlInput& operator=(const SdlInput&) = delete;
@@ -32,11 +37,17 @@ public:
     void SetWindowSize(int width, int height);
 
 private:
-    void Queue(const InputEvent& e) { system.Queue(e); }
+    void Queue(const InputEvent& e) {
+        if (sink)
+            sink(e);
+        else
+            system.Queue(e);
+    }
     void OpenGamepad(int deviceIndex);
     void CloseGamepad(SDL_JoystickID id);
 
     InputSystem& system;
+    Sink sink;
     std::vector<SDL_GameController*> pads;
     float windowWidth = 1;
     float windowHeight = 1;

@@ -1,4 +1,4 @@
-#include "tools/render-demo/DemoScene.h"
+#include "platform/render/demo/DemoScene.h"
 
 #include <cmath>
 

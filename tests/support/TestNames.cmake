@@ -1,0 +1,27 @@
+# Every test CTest knows has a readable name: a parameterised case is named by its generator
+# (".../NegativeSeed"), never by its index (".../3") or the bytes of its value
+# ("# GetParam() = 24-byte object <BE-70 ...>").
+# cmake -DCTEST=<ctest> -DBUILD=<build folder> -P TestNames.cmake
+execute_process(COMMAND ${CTEST} -N --test-dir ${BUILD} OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "ctest -N failed in ${BUILD}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(bad "")
+set(count 0)
+foreach(line IN LISTS lines)
+  if(NOT line MATCHES "^ *Test +#[0-9]+: (.*)$")
+    continue()
+  endif()
+  set(name "${CMAKE_MATCH_1}")
+  math(EXPR count "${count} + 1")
+  if(name MATCHES "byte object|GetParam\\(\\)" OR name MATCHES "/[0-9]+$")
+    string(APPEND bad "\n  ${name}")
+  endif()
+endforeach()
+if(count EQUAL 0)
+  message(FATAL_ERROR "no tests listed in ${BUILD}")
+endif()
+if(bad)
+  message(FATAL_ERROR "test names that are no names:${bad}")
+endif()
