@@ -40,6 +40,7 @@ struct PlayCommandLine::Values {
     bool fullscreen = false;
     long frames = 0;
     std::string screenshot;
+    std::string record;
     std::string shadows = "auto";
     bool autopilot = false;
     bool noSound = false;
@@ -61,6 +62,9 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_option("--frames", v.frames, "Play this many frames at a fixed step, then exit")
         ->check(CLI::Range(1L, 10000000L));
     command->add_option("--screenshot", v.screenshot, "Write the last frame to this PNG file on exit");
+    command->add_option("--record", v.record,
+                        "Record the (first) battle into this replay file (armorfall replay FILE); every battle in "
+                        "the window is recorded into the data folder's replays/ anyway");
     command->add_option("--shadows", v.shadows, "auto (off under a software renderer), on or off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
@@ -113,6 +117,7 @@ int PlayCommandLine::Run() {
     o.autopilot = v.autopilot;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
+    o.recordFile = v.record;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
     std::string error;
@@ -145,6 +150,7 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
     // never changes the player's progress by accident.
     if (!v.dataDir.empty()) o.dataFolder = DataFolder(v.dataDir);
     o.progress = &std::cerr;
+    o.recordFile = v.record;
     af::Log::SetMinimumLevel(af::LogLevel::Warning);
     return RunBattleSim(o, false, "armorfall play");
 }

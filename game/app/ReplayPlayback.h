@@ -40,6 +40,8 @@ public:
     const Replay& Recorded() const { return replay; }
 
     bool Done() const { return next >= replay.frames.size(); }
+    // The recorded length of the frame BeforeFrame plays next (0 once done).
+    double NextFrameLength() const { return Done() ? 0 : replay.frames[next].dt; }
     std::size_t FramesPlayed() const { return next; }
     // Before each frame: its time scale and the actions before it; returns its length.
     double BeforeFrame();

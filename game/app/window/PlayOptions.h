@@ -30,6 +30,8 @@ struct PlayOptions {
     bool autopilot = false;  // the player's tank drives itself (when the build has one)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
+    // The first battle's recording goes here instead of the data folder's replays/.
+    std::filesystem::path recordFile;
 };
 
 // The fixed step of a scripted run, in seconds: the same frame number shows the same battle.

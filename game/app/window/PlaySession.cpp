@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/BattleRecording.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
@@ -148,6 +150,7 @@ bool PlaySession::Init(std::string* error) {
 }
 
 PlaySession::~PlaySession() {
+    recording.reset();  // a battle left open is written as it stands
     if (runtime) {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
@@ -240,6 +243,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     }
     lastChoice = wanted;
     loadingSteps.clear();
+    recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
         auto step = [&](const char* text, float share) {
@@ -252,10 +256,14 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         WarmNavigation(map, &note);
         af::Log::Info("play: navigation of '" + map + "' " + note);
         step("Placing tanks", 0.7f);
-        if (runtime->StartBattle(choice).empty()) {
+        const std::string started = runtime->StartBattle(choice);
+        if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
+        recording = std::make_unique<BattleRecording>(
+            *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+            options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
@@ -279,7 +287,9 @@ void PlaySession::Frame() {
     lastFrame = start;
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
+    if (recording) recording->AfterFrame();
     if (options.autopilot) EngageAutopilot();
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);

@@ -28,6 +28,7 @@ class Window;
 
 namespace app {
 
+class BattleRecording;
 class GameRuntime;
 class PlayerControls;
 
@@ -67,6 +68,8 @@ public:
     bool AudioOpen() const;
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
+    // The recording of the battle under way (null before the first battle).
+    const BattleRecording* Recording() const { return recording.get(); }
 
 private:
     explicit PlaySession(const PlayOptions& options);
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<af::PointerRouter> router;
     std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
+    std::unique_ptr<BattleRecording> recording;
     std::optional<BattleChoice> pendingBattle;
     BattleChoice lastChoice;
     std::string mapKey;
