@@ -55,16 +55,20 @@ void Dashed(Canvas& c, float x0, float x1, float y, Colour colour) {
 std::vector<double> NiceTicks(double lo, double hi, int count) {
     if (!(hi > lo) || !std::isfinite(lo) || !std::isfinite(hi)) return {lo};
     const double raw = (hi - lo) / std::max(count, 1);
-    const double magnitude = std::pow(10, std::floor(std::log10(raw)));
-    double step = magnitude;
+    const int exponent = static_cast<int>(std::floor(std::log10(raw)));
+    double mantissa = 10;
     for (double m : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (m * magnitude >= raw) {
-            step = m * magnitude;
+        if (m * std::pow(10, exponent) >= raw * (1 - 1e-12)) {
+            mantissa = m;
             break;
         }
+    // k * mantissa is exact; one division (or multiplication) by a power of ten then gives the
+    // nearest double to the round number, where summing steps would drift (0.6000000000000001).
+    const double scale = std::pow(10, std::abs(exponent));
+    auto value = [&](long k) { return exponent < 0 ? k * mantissa / scale : k * mantissa * scale; };
+    const double step = value(1);
     std::vector<double> ticks;
-    for (double t = std::ceil(lo / step - 1e-9) * step; t <= hi + step * 1e-9; t += step)
-        ticks.push_back(std::fabs(t) < step * 1e-9 ? 0 : t);
+    for (long k = static_cast<long>(std::ceil(lo / step - 1e-9)); value(k) <= hi + step * 1e-9; ++k) ticks.push_back(value(k));
     return ticks;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/engine/Log.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
@@ -201,10 +202,14 @@ private:
         auto* ui = root->AddComponent<af::UiRoot>();
         ui->sortOrder = 2000;  // above the HUD and the loading screen
         ui->SetMatch(1);
-        af::Object* line = engine.CreateObject("Status", root);
-        af::EnsureWidgetRect(*line).SetFixed({0, 0}, {0, 0}, {16, 12}, {1200, 36});
+        // Along the bottom, clear of the HUD's team columns and buttons.
+        af::Object* band = engine.CreateObject("Band", root);
+        af::EnsureWidgetRect(*band).SetFixed({0, 1}, {0, 1}, {0, 0}, {1000, 40});
+        band->AddComponent<af::ImageView>()->color = {0, 0, 0, 0.55f};
+        af::Object* line = engine.CreateObject("Status", band);
+        af::EnsureWidgetRect(*line).SetFixed({0, 0}, {0, 0}, {14, 7}, {980, 30});
         auto* label = line->AddComponent<af::Label>("");
-        label->SetFontSize(22);
+        label->SetFontSize(20);
         label->markup = false;
         label->color = {1, 0.9f, 0.4f, 1};
         status.Reset(label);
