@@ -336,6 +336,7 @@ bool BattleSim::Step() {
             PrintProgress();
         }
     }
+    if (started && over) tally.Sample();  // the last destructions, before the loop stops
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     wallSeconds += spent;
     if (started) battleWallSeconds += spent;
@@ -351,7 +352,6 @@ SimResult BattleSim::Run() {
 
 void BattleSim::WriteRecording() {
     if (!recorder) return;
-    if (started) tally.Sample();
     WriteReplayFile(options.recordFile, recorder->Finish(Result().result));
 }
 

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,6 +91,18 @@ Battle ReadBattle(const nlohmann::json& j) {
             b.tanks.push_back(std::move(r));
         }
     return b;
+}
+
+// Battlefield sizes in the order of the menu, and as a designer reads them.
+int SizeIndex(const std::string& size) {
+    const char* names[] = {"One", "Two", "Three", "Four"};
+    for (int i = 0; i < 4; ++i)
+        if (size == names[i]) return i;
+    return 4;
+}
+std::string SizeLabel(int index) {
+    const char* labels[] = {"2v2", "4v4", "8v8", "1v10"};
+    return index >= 0 && index < 4 ? labels[index] : "?";
 }
 
 std::string Escape(const std::string& text) {
@@ -367,12 +380,12 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
 
     // ---- stuck tanks and the limit
     page.Heading("Stuck tanks and the time limit");
-    std::map<std::string, std::pair<size_t, size_t>> stuckByPlace;  // tanks stuck, tanks
+    std::map<std::pair<int, std::string>, std::pair<size_t, size_t>> stuckByPlace;  // tanks stuck, tanks
     std::map<std::string, size_t> spots;
     size_t stuckPlayer = 0, players = 0, stuckComputer = 0, computers = 0;
     for (const Battle& b : battles)
         for (const TankRow& t : b.tanks) {
-            auto& c = stuckByPlace[b.place];
+            auto& c = stuckByPlace[{b.mode == "missions" ? b.mission : 0, b.mode == "missions" ? "" : b.map}];
             c.first += t.stuck > 0;
             c.second++;
             (t.role == "player" ? stuckPlayer : stuckComputer) += t.stuck > 0;
@@ -387,12 +400,11 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
     stuck.percent = true;
     for (const auto& [place, c] : stuckByPlace) {
         const Share s = WilsonShare(c.first, c.second);
-        stuck.bars.push_back({place.rfind("mission ", 0) == 0 ? "m" + place.substr(8) : place, s.value, s.low, s.high,
-                              "", Grey});
+        stuck.bars.push_back({place.first ? "m" + std::to_string(place.first) : place.second, s.value, s.low, s.high, "", Grey});
     }
     page.Plot("stuck.png", stuck,
               "A tank counts once per battle. The player's tank: " + Percent(WilsonShare(stuckPlayer, players).value) +
-                  " of " + std::to_string(players) + " (while the autopilot seeks); computer tanks: " +
+                  " of " + std::to_string(players) + " (the autopilot seeking, or the brain on patrol); computer tanks: " +
                   Percent(WilsonShare(stuckComputer, computers).value) + " of " + std::to_string(computers) + ".");
     std::vector<std::pair<size_t, std::string>> worst;
     for (const auto& [spot, n] : spots) worst.emplace_back(n, spot);
@@ -402,9 +414,11 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
         spotRows.push_back({worst[i].second, std::to_string(worst[i].first)});
     if (!spotRows.empty()) page.Table({"where tanks got stuck (10 m cells)", "stuck periods"}, spotRows);
 
-    std::map<std::string, std::pair<size_t, size_t>> limitByPlace;
+    // Battlefield places by map and size, then the missions by number.
+    std::map<std::tuple<int, std::string, int>, std::pair<size_t, size_t>> limitByPlace;
     for (const Battle& b : battles) {
-        auto& c = limitByPlace[b.mode == "missions" ? b.place : b.map + " " + b.size];
+        const bool mission = b.mode == "missions";
+        auto& c = limitByPlace[{mission, mission ? "" : b.map, mission ? b.mission : SizeIndex(b.size)}];
         c.first += b.result == "timeout";
         c.second++;
     }
@@ -413,7 +427,9 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
     for (const auto& [place, c] : limitByPlace) {
         if (c.first == 0) continue;
         const Share s = WilsonShare(c.first, c.second);
-        limit.bars.push_back({place, s.value, s.low, s.high, std::to_string(c.first) + "/" + std::to_string(c.second), Orange});
+        const auto& [mission, map, number] = place;
+        const std::string label = mission ? "m" + std::to_string(number) : map + " " + SizeLabel(number);
+        limit.bars.push_back({label, s.value, s.low, s.high, std::to_string(c.first) + "/" + std::to_string(c.second), Orange});
     }
     if (limit.bars.empty())
         page.Paragraph("No battle ran into the time limit.");

@@ -74,7 +74,7 @@ std::vector<double> NiceTicks(double lo, double hi, int count) {
 
 Canvas Draw(const BarChart& chart, const Face& f, int width, int height) {
     Canvas c(width, height);
-    Frame fr{70, 50, static_cast<float>(width - 20), static_cast<float>(height - 70)};
+    Frame fr{70, 50, static_cast<float>(width - 20), static_cast<float>(height - 80)};
     double top = chart.yMax;
     if (!std::isfinite(top)) {
         top = 0;
@@ -91,6 +91,9 @@ Canvas Draw(const BarChart& chart, const Face& f, int width, int height) {
     YAxis(c, f, fr, chart.percent);
     const float slot = (fr.right - fr.left) / static_cast<float>(std::max<size_t>(chart.bars.size(), 1));
     const float labelSize = slot < 60 ? 11 : TickSize;
+    // Labels wider than their slot take two rows, every other one lower.
+    bool staggered = false;
+    for (const Bar& b : chart.bars) staggered = staggered || f.Width(b.label, labelSize) > slot * 0.95f;
     for (size_t i = 0; i < chart.bars.size(); ++i) {
         const Bar& b = chart.bars[i];
         const float x = fr.left + slot * i + slot * 0.18f, w = slot * 0.64f;
@@ -106,8 +109,9 @@ Canvas Draw(const BarChart& chart, const Face& f, int width, int height) {
             valueY = std::min(valueY, hi - 6);
         }
         c.Text(f, Number(b.value, chart.percent), mid, valueY, TickSize, Ink, Align::Centre);
-        c.Text(f, b.label, mid, fr.bottom + 18, labelSize, Ink, Align::Centre);
-        if (!b.note.empty()) c.Text(f, b.note, mid, fr.bottom + 36, 11, Faint, Align::Centre);
+        const float row = staggered && i % 2 ? 26 : 0;
+        c.Text(f, b.label, mid, fr.bottom + 18 + row, labelSize, Ink, Align::Centre);
+        if (!b.note.empty()) c.Text(f, b.note, mid, fr.bottom + 18 + row + 12, 10, Faint, Align::Centre);
     }
     if (std::isfinite(chart.reference)) Dashed(c, fr.left, fr.right, fr.Y(chart.reference), {200, 60, 60, 255});
     return c;
