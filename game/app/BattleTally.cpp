@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Autopilot.h"
+#include "game/data/EnumTraits.h"
 #include "game/ai/PatrolState.h"
 #include "game/ai/StatePatternEnemy.h"
 #include "game/battle/GameManager.h"
@@ -15,8 +16,6 @@
 
 namespace app {
 namespace {
-
-const char* SideName(Tank::AllyType side) { return side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy"; }
 
 // Only looking for a fight: a computer tank on patrol, the autopilot on its way to a target.
 bool Patrolling(const TankController& tank) {
@@ -39,7 +38,7 @@ void BattleTally::Begin(af::Engine& e, double battleStartTime) {
         if (!t) continue;
         TankTally row;
         row.type = std::string(TrimText(t->tankNameKey));
-        row.side = SideName(t->team);
+        row.side = EnumName(t->team);
         row.role = t == player ? "player" : (player && t->team == player->team) ? "ally" : "enemy";
         if (gm->playerData)
             for (const Tank& entry : gm->playerData->tanks)

@@ -13,6 +13,7 @@
 #include "platform/engine/Log.h"
 
 #ifdef ARMORFALL_REPLAY_VIEWER
+#include "game/data/EnumTraits.h"
 #include "game/app/window/ReplayViewer.h"
 #endif
 
@@ -102,8 +103,8 @@ int ReplayCommandLine::PrintInfo() {
             {"mode", s.choice.mode == GameMode::Missions ? "missions" : "battlefield"},
             {"mission", s.choice.mode == GameMode::Missions ? s.choice.mission + 1 : s.currentMission + 1},
             {"map", s.choice.map},
-            {"size", static_cast<int>(s.choice.size)},
-            {"side", s.choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy"},
+            {"size", EnumName(s.choice.size)},
+            {"side", EnumName(s.choice.side)},
             {"tanks", TankChoiceText(s.choice)},
             {"seed", s.seed},
             {"pilot", PilotName(s.pilot)},

@@ -106,15 +106,9 @@ void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem
 }
 
 const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
-const char* SizeName(BattleFieldType size) {
-    static const char* names[] = {"One", "Two", "Three", "Four"};
-    const int i = static_cast<int>(size);
-    return i >= 0 && i < 4 ? names[i] : "Two";
-}
-const char* SideName(Tank::AllyType side) { return side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy"; }
 
-// The tanks a choice names must exist and belong to the right side; the player's must be owned,
-// except in a temporary data folder, which lends it for the battle.
+} // namespace
+
 std::string CheckTanks(PlayerData& record, const BattleChoice& c, bool lend) {
     auto find = [&](const std::string& name) -> Tank* {
         for (Tank& t : record.tanks)
@@ -137,8 +131,8 @@ std::string CheckTanks(PlayerData& record, const BattleChoice& c, bool lend) {
         Tank* t = find(w.name);
         if (!t) return "there is no tank '" + w.name + "' (tanks: " + names() + ")";
         if ((t->allyType == c.side) != w.playerSide)
-            return std::string("the ") + w.who + "' tank " + w.name + " is a " + SideName(t->allyType) +
-                   " tank, and the player's side is " + SideName(c.side);
+            return std::string("the ") + w.who + "' tank " + w.name + " is a " + EnumName(t->allyType) +
+                   " tank, and the player's side is " + EnumName(c.side);
     }
     if (!c.playerTank.empty()) {
         Tank* t = find(c.playerTank);
@@ -148,6 +142,8 @@ std::string CheckTanks(PlayerData& record, const BattleChoice& c, bool lend) {
     }
     return {};
 }
+
+namespace {
 
 } // namespace
 
@@ -465,8 +461,8 @@ std::string ResultJson(const SimResult& r) {
         {"saved", r.saved ? nlohmann::json(*r.saved) : nlohmann::json()},
         {"stateHash", HashText(r.stateHash)},
         {"stalled", r.stalled},
-        {"size", SizeName(r.size)},
-        {"side", SideName(r.side)},
+        {"size", EnumName(r.size)},
+        {"side", EnumName(r.side)},
         {"pilot", r.pilot == PlayerPilot::Ai ? "ai" : "autopilot"},
         {"firstKillSeconds", r.firstKillSeconds < 0 ? nlohmann::json(nullptr) : nlohmann::json(std::round(r.firstKillSeconds * 100) / 100)},
         {"stuckPeriods", r.stuckPeriods},

@@ -24,6 +24,7 @@ namespace CLI {
 class App;
 }
 
+class PlayerData;
 class TankController;
 
 namespace app {
@@ -208,6 +209,11 @@ private:
     std::string player = "autopilot";
     std::string recordFile;
 };
+
+// The tanks a choice names must be in the record and of the right side, and the player must
+// own the player's tank unless `lend` (a temporary data folder, which lends it for the battle).
+// Empty when all is well, else what is wrong.
+std::string CheckTanks(PlayerData& record, const BattleChoice& choice, bool lend);
 
 // "player=T-34,allies=KV-1,enemies=Tiger" (any of the three) into the choice; an empty text
 // changes nothing. Throws std::invalid_argument saying what is wrong.

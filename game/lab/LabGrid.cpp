@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "game/data/EnumTraits.h"
 #include "game/data/Catalogue.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
@@ -66,7 +67,7 @@ GameFacts GameFacts::Load(const std::filesystem::path& assetFolder) {
     const PlayerData record = Catalogue::Load(assetFolder / Catalogue::FileName);
     for (const Mission& m : record.missions) f.missionMaps.emplace_back(TrimText(m.mapKey));
     for (const Tank& t : record.tanks)
-        f.tanks.push_back({std::string(TrimText(t.tankName)), t.allyType == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy",
+        f.tanks.push_back({std::string(TrimText(t.tankName)), EnumName(t.allyType),
                            t.price});
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(assetFolder / "maps", ec))

@@ -447,7 +447,7 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
         page.Table({"command", "reason", "end of its error output"}, rows);
     }
     if (summary.unreadable > 0)
-        page.Paragraph(std::to_string(summary.unreadable) + " lines of " + results.string() + " could not be read.");
+        page.Paragraph(std::to_string(summary.unreadable) + " lines of battles.jsonl could not be read.");
 
     summary.page = reportFolder / "index.html";
     std::ofstream html(summary.page, std::ios::trunc);
@@ -456,8 +456,9 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
          << "figure{margin:1.5em 0}img{max-width:100%;border:1px solid #ddd}figcaption{color:#555;font-size:90%}"
          << "table{border-collapse:collapse;margin:1em 0;font-size:90%}td,th{border:1px solid #ccc;padding:3px 8px;"
          << "text-align:left}th{background:#f2f2f2}</style></head><body>\n"
-         << "<h1>Armorfall battle lab</h1>\n<p>" << battles.size() << " battles from " << Escape(results.string())
-         << ". Every share carries its 95 % Wilson interval; a win is a win of the player's side.</p>\n"
+         << "<h1>Armorfall battle lab</h1>\n<p>" << battles.size()
+         << " battles from the run's battles.jsonl. Every share carries its 95 % Wilson interval; a win is a win "
+            "of the player's side.</p>\n"
          << page.Body() << "</body></html>\n";
     if (!html) throw std::runtime_error("cannot write " + summary.page.string());
     return summary;

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/lab/LabRunner.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,19 +34,10 @@ std::vector<nlohmann::json> Lines(const fs::path& file) {
     return out;
 }
 
-struct Folder {
-    fs::path path = fs::temp_directory_path() / ("af-lab-runner-" + std::to_string(::getpid()));
-    Folder() {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~Folder() { fs::remove_all(path); }
-};
-
 } // namespace
 
 TEST(LabRunner, EveryWayAWorkerEndsIsOneLineAndOnlyResultsCountAsResults) {
-    Folder folder;
+    af::test::ScratchFolder folder;
     const std::vector<lab::Job> jobs = {
         Script("good", R"(echo '{"result":"win","simSeconds":12}')"),
         Script("crash", "echo 'about to fall over' >&2; kill -SEGV $$"),
@@ -56,7 +48,7 @@ TEST(LabRunner, EveryWayAWorkerEndsIsOneLineAndOnlyResultsCountAsResults) {
     };
     lab::RunOptions o;
     o.program = "/bin/sh";
-    o.results = folder.path / "battles.jsonl";
+    o.results = folder.Path() / "battles.jsonl";
     o.jobs = 3;
     o.battleTimeout = 1.5;
     const lab::RunSummary s = lab::RunJobs(jobs, o);
@@ -97,8 +89,8 @@ TEST(LabRunner, EveryWayAWorkerEndsIsOneLineAndOnlyResultsCountAsResults) {
 }
 
 TEST(LabRunner, ALineCutShortByAStopIsPlayedAgainAndTheFileStaysReadable) {
-    Folder folder;
-    const fs::path results = folder.path / "battles.jsonl";
+    af::test::ScratchFolder folder;
+    const fs::path results = folder.Path() / "battles.jsonl";
     {
         std::ofstream out(results);
         out << R"({"command":"first","result":"win"})" << "\n" << R"({"command":"second","res)";

@@ -16,40 +16,34 @@
 #include "game/data/SaveDataContainer.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
+#include "tests/support/ScratchFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path& Scratch() {
-    static const fs::path path = [] {
-        fs::path p = fs::temp_directory_path() / ("armorfall-replay-tests-" + std::to_string(::getpid()));
-        fs::remove_all(p);
-        fs::create_directories(p);
-        return p;
-    }();
-    return path;
-}
-
-struct ScratchCleanup : ::testing::Environment {
-    void TearDown() override {
-        std::error_code ignored;
-        fs::remove_all(Scratch(), ignored);
+// The case's folder: data folders, recordings and the navigation meshes of its battles.
+class Replay : public ::testing::Test {
+protected:
+    app::SimOptions Options() const {
+        af::Log::SetMinimumLevel(af::LogLevel::Error);
+        app::SimOptions o;
+        o.assetFolder = ARMORFALL_TEST_ASSETS;
+        o.navCacheFolder = scratch / "navcache";
+        return o;
     }
-};
-const auto* cleanup = ::testing::AddGlobalTestEnvironment(new ScratchCleanup);
+    fs::path PlayerWithKits(const std::string& name) const;
+    struct Played;
+    Played PlayAgain(const app::Replay& replay) const;
 
-app::SimOptions Options() {
-    af::Log::SetMinimumLevel(af::LogLevel::Error);
-    app::SimOptions o;
-    o.assetFolder = ARMORFALL_TEST_ASSETS;
-    o.navCacheFolder = Scratch() / "navcache";
-    return o;
-}
+    af::test::ScratchFolder scratch;
+};
+
+} // namespace
 
 // A player who has bought repair kits and special shells, so the autopilot uses both.
-fs::path PlayerWithKits(const std::string& name) {
-    const fs::path data = Scratch() / name;
+fs::path Replay::PlayerWithKits(const std::string& name) const {
+    const fs::path data = scratch / name;
     fs::create_directories(data);
     PlayerData record = Catalogue::Load(fs::path(ARMORFALL_TEST_ASSETS) / Catalogue::FileName);
     af::Prefs prefs(data / af::Prefs::FileName);
@@ -61,14 +55,14 @@ fs::path PlayerWithKits(const std::string& name) {
     return data;
 }
 
-struct Played {
+struct Replay::Played {
     app::SimResult result;
     bool matches = false;
     std::string divergence;
     int checkpointsMatched = 0;
 };
 
-Played Replay(const app::Replay& replay) {
+Replay::Played Replay::PlayAgain(const app::Replay& replay) const {
     app::SimOptions o = Options();
     o.playback = std::make_shared<app::ReplayPlayback>(replay);
     Played p;
@@ -82,14 +76,12 @@ Played Replay(const app::Replay& replay) {
     return p;
 }
 
-} // namespace
-
 // Seed 1 of a two-against-two battle on Ruins, the player owning kits and special shells: the
 // enemy hurts the player's tank enough for the autopilot to repair twice, and it loads special
 // shells. Should a change make it use no kit, pick another short seed with
 // `armorfall sim --size One --map Ruins --data-dir D --record F` (D a copy of a folder whose save
 // has kits) and `armorfall replay --info F`.
-TEST(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
+TEST_F(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
     app::SimOptions o = Options();
     o.choice.mode = GameMode::Battlefield;
     o.choice.size = BattleFieldType::One;
@@ -97,7 +89,7 @@ TEST(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
     o.seed = 1;
     o.timeLimit = 90;
     o.dataFolder = PlayerWithKits("kits");
-    o.recordFile = Scratch() / "ruins.afreplay";
+    o.recordFile = scratch / "ruins.afreplay";
     app::SimResult live;
     {
         app::BattleSim sim(o);
@@ -113,7 +105,7 @@ TEST(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
     for (const af::TankCommand& c : recorded.commands) special = special || c.selectAmmo == 1;
     EXPECT_TRUE(special) << "the autopilot loads the special shell it owns";
 
-    const Played again = Replay(recorded);
+    const Played again = PlayAgain(recorded);
     EXPECT_TRUE(again.matches) << again.divergence;
     EXPECT_EQ(again.checkpointsMatched, static_cast<int>(recorded.checkpoints.size()));
     EXPECT_EQ(again.result.stateHash, live.stateHash);
@@ -128,7 +120,7 @@ TEST(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
     const size_t at = spoilt.commands.size() / 3;
     spoilt.commands[at].throttle = spoilt.commands[at].throttle > 0 ? -1.0f : 1.0f;
     spoilt.commands[at].steering = 1;
-    const Played parted = Replay(spoilt);
+    const Played parted = PlayAgain(spoilt);
     EXPECT_FALSE(parted.matches);
     EXPECT_NE(parted.divergence.find("differs from the recording at physics step"), std::string::npos)
         << parted.divergence;
@@ -136,7 +128,7 @@ TEST(Replay, ARecordedBattleMatchesItsLiveRunAtEveryTenthStepAndAtTheEnd) {
     EXPECT_LT(parted.checkpointsMatched, static_cast<int>(recorded.checkpoints.size()));
 }
 
-TEST(Replay, TheBrainAsThePlayersPilotReplaysToo) {
+TEST_F(Replay, TheBrainAsThePlayersPilotReplaysToo) {
     app::SimOptions o = Options();
     o.choice.size = BattleFieldType::One;
     o.choice.map = "Steppe";
@@ -146,7 +138,7 @@ TEST(Replay, TheBrainAsThePlayersPilotReplaysToo) {
     o.seed = 2;
     o.timeLimit = 40;
     o.pilot = app::PlayerPilot::Ai;
-    o.recordFile = Scratch() / "brain.afreplay";
+    o.recordFile = scratch / "brain.afreplay";
     app::SimResult live;
     {
         app::BattleSim sim(o);
@@ -163,12 +155,12 @@ TEST(Replay, TheBrainAsThePlayersPilotReplaysToo) {
     EXPECT_GT(live.tanks[0].shots, 0) << "the brain fights with the player's tank";
     const app::Replay recorded = app::ReadReplayFile(o.recordFile);
     EXPECT_EQ(recorded.start.pilot, app::ReplayPilot::Ai);
-    const Played again = Replay(recorded);
+    const Played again = PlayAgain(recorded);
     EXPECT_TRUE(again.matches) << again.divergence;
     EXPECT_EQ(again.result.stateHash, live.stateHash);
 }
 
-TEST(Replay, AFileOfAnotherBuildOrOtherDataIsRefusedBeforeItPlays) {
+TEST_F(Replay, AFileOfAnotherBuildOrOtherDataIsRefusedBeforeItPlays) {
     app::Replay r;
     r.buildId = "another build";
     r.start.choice.map = "Steppe";

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <string>
-#include <unistd.h>
 
 #include "game/app/SimCommand.h"
 #include "platform/engine/Log.h"
+#include "tests/support/ScratchFolder.h"
 
 // Mission 4 for the Nazy side in a Tiger, seed 3: a win in about 52 s in which one computer
 // tank patrols 20 s without getting anywhere. Should a change make it a different battle, pick
@@ -23,13 +21,13 @@ TEST(Tally, EveryShotHitAndLossIsATanksAndStuckPeriodsLast) {
     o.seed = 3;
     o.timeLimit = 120;
     o.assetFolder = ARMORFALL_TEST_ASSETS;
-    o.navCacheFolder = std::filesystem::temp_directory_path() / ("armorfall-tally-" + std::to_string(::getpid()));
+    const af::test::ScratchFolder scratch;
+    o.navCacheFolder = scratch / "navcache";
     app::SimResult r;
     {
         app::BattleSim sim(o);
         r = sim.Run();
     }
-    std::filesystem::remove_all(o.navCacheFolder);
 
     ASSERT_EQ(r.tanks.size(), static_cast<size_t>(r.allies + r.enemies));
     EXPECT_EQ(r.tanks[0].role, "player");

@@ -10,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "game/app/BattleOptions.h"
 #include "game/app/GameRuntime.h"
+#include "game/app/SimCommand.h"
 #include "game/app/ReplayPlayback.h"
 #include "game/app/window/PlaySession.h"
 #include "game/battle/GameManager.h"
@@ -281,7 +283,12 @@ int RunReplayViewer(const ReplayViewerOptions& o) {
     if (!session) return fail(error);
     int code = 1;
     {
-        if (session->Runtime().StartBattle(start.choice).empty())
+        GameRuntime& runtime = session->Runtime();
+        std::string problem = CheckBattleChoice(start.choice, static_cast<int>(runtime.Record().missions.size()),
+                                                runtime.MapKeys());
+        if (problem.empty()) problem = CheckTanks(runtime.Record(), start.choice, true);
+        if (!problem.empty()) return fail("the recorded battle cannot be played: " + problem);
+        if (runtime.StartBattle(start.choice).empty())
             return fail("the recorded battle on '" + start.choice.map + "' cannot be started");
         playback->Begin(session->Runtime());
         Viewer viewer(o, *session, *playback);
