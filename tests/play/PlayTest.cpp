@@ -370,10 +370,16 @@ TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
     session->Runtime().Record().repairKit.amount = 3;
     StartBattle();
     GameManager& hub = *GameManager::instance(Engine());
+    // Frames for `seconds` of battle however fast the machine draws (at least one).
+    auto battleFor = [&](double seconds) {
+        const double until = Engine().time.time + seconds;
+        do session->Frame();
+        while (Engine().time.time < until);
+    };
     Frames(3);
     Queue(af::InputEvent::KeyDown(af::Key::W));
     Queue(af::InputEvent::KeyDown(af::Key::E));
-    Frames(25);
+    battleFor(1.0);
     Queue(af::InputEvent::KeyUp(af::Key::E));
     hub.repairButton->Click();
     Tap(af::Key::Escape);  // pause: frames go on, physics steps do not
@@ -381,7 +387,7 @@ TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
     Tap(af::Key::Escape);
     Queue(af::InputEvent::KeyDown(af::Key::Space));
     Queue(af::InputEvent::KeyDown(af::Key::A));
-    Frames(25);
+    battleFor(1.5);
     ASSERT_NE(session->Recording(), nullptr);
     const fs::path file = session->Recording()->File();
     EXPECT_EQ(file.parent_path(), folder / "replays");
@@ -409,7 +415,7 @@ TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
         const app::SimResult r = sim.Run();
         EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
         EXPECT_EQ(o.playback->CheckpointsMatched(), static_cast<int>(recorded.checkpoints.size()));
-        EXPECT_GT(recorded.checkpoints.size(), 2u);
+        EXPECT_GE(recorded.checkpoints.size(), 12u) << "2.5 s of battle: 125 steps";
         EXPECT_EQ(r.stateHash, windowEnd);
     }
 

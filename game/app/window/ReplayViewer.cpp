@@ -122,7 +122,7 @@ private:
         std::vector<TankController*> out;
         if (const GameManager* gm = GameManager::instance(engine))
             for (TankController* t : af::Targets(gm->allTanks))
-                if (t && !t->IsDestroy()) out.push_back(t);
+                if (t && !t->IsDestroy()) out.insert(t == gm->playerController ? out.begin() : out.end(), t);
         return out;
     }
 
