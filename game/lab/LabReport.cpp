@@ -272,9 +272,11 @@ ReportSummary WriteReport(const fs::path& runFolder, const fs::path& reportFolde
     if (!byMap.empty())
         page.Plot("win-map.png", WinChart("Win rate by map (battlefield)", byMap, Olive), "Battlefield battles only.");
     const auto bySize = WinsBy(field, [](const Battle& b) { return b.size; }, {"One", "Two", "Three", "Four"});
-    if (!bySize.empty())
-        page.Plot("win-size.png", WinChart("Win rate by battlefield size", bySize, Olive),
-                  "One: 2 v 2, Two: 4 v 4, Three: 8 v 8, Four: the player alone against 10.");
+    if (!bySize.empty()) {
+        auto chart = WinChart("Win rate by battlefield size", bySize, Olive);
+        for (auto& bar : chart.bars) bar.label += " (" + SizeLabel(SizeIndex(bar.label)) + ")";
+        page.Plot("win-size.png", chart, "One: 2 v 2, Two: 4 v 4, Three: 8 v 8, Four: the player alone against 10.");
+    }
     if (!missions.empty()) {
         std::vector<std::string> order;
         for (int m = 1; m <= 100; ++m) order.push_back("mission " + std::to_string(m));
