@@ -11,6 +11,8 @@ find_path(RECAST_INCLUDE_DIR Recast.h PATH_SUFFIXES recastnavigation REQUIRED)  
 find_library(RECAST_LIB Recast REQUIRED)
 find_library(DETOUR_LIB Detour REQUIRED)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)  # libenet-dev
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)  # libcurl4-openssl-dev
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)       # libstb-dev
 
 if(ARMORFALL_WINDOW)
   find_package(SDL2 CONFIG REQUIRED)  # libsdl2-dev
@@ -21,6 +23,7 @@ endif()
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)  # libstb-dev
 if(ARMORFALL_TESTS)
   find_package(GTest CONFIG REQUIRED)
+  pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)  # libssl-dev: the tests' HTTPS server
 endif()
 if(ARMORFALL_BENCH)
   find_package(benchmark REQUIRED)  # libbenchmark-dev

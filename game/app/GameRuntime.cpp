@@ -11,7 +11,9 @@
 #include "game/data/PlayerData.h"
 #include "game/data/SaveDataContainer.h"
 #include "game/data/TextTrim.h"
+#include "game/rewards/WebEndpoints.h"
 #include "game/scenes/BattleScene.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
@@ -25,6 +27,8 @@
 #include "platform/nav/Navigation.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/rateus/RateUsPrompt.h"
+#include "platform/ui/PictureStore.h"
+#include "platform/web/WebClient.h"
 
 namespace app {
 
@@ -47,12 +51,18 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     // Our own advertisements need no network key; a configured one is checked as given.
     ads.SetSdkKey(adsSettings.sdkKey.empty() ? std::string(86, '0') : adsSettings.sdkKey);
     engine->AddService<af::RateUsPrompt>();
+    // Downloads (network time, the promotion banner) run on the web client's own thread.
+    engine->AddService<af::WebClient>();
+    engine->AddService<af::PictureStore>();
 
     try {
         record = std::make_unique<PlayerData>(Catalogue::Load(o.assetFolder / Catalogue::FileName));
+        engine->AdoptService<Vex::Utils::WebEndpoints>(std::make_unique<Vex::Utils::WebEndpoints>(
+            Vex::Utils::WebEndpoints::Load(o.assetFolder, engine->app.persistentDataPath)));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
         // A mission on a map that does not exist would only fail when its battle starts.
         Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
+        TutorialScene::Register(*engine);
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("the game's data cannot be read: ") + e.what());
     }
@@ -119,6 +129,11 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;
+    if (choice.mode == GameMode::Tutorial) {
+        // As the menu's tutorial button: the side chosen before, then the tutorial's own scene.
+        const std::string tutor(TutorialScene::Name);
+        return engine->LoadScene(tutor) ? tutor : std::string();
+    }
     std::string map;
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= missions) {

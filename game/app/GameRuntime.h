@@ -1,7 +1,7 @@
 #pragma once
 // One run of the game: the engine with its platform services (physics, navigation, input, audio
 // mixer and sound bank, preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
-// data container and save component, and the battle scenes. The headless battle, the windowed
+// data container and save component, the battle scenes and the tutorial's. The headless battle, the windowed
 // game and the tests all start here, so they run the same code.
 #include <cstdint>
 #include <filesystem>
@@ -67,9 +67,9 @@ public:
     SaveDataContainer& Save();
     const std::vector<std::string>& MapKeys() const { return mapKeys; }
 
-    // Writes the choice into the record as the menu does and asks for the map's scene; it is
-    // built at the end of the next frame. Returns the map key, or empty (and a logged error)
-    // when the choice names nothing playable.
+    // Writes the choice into the record as the menu does and asks for the map's scene (the
+    // tutorial's, "tutor", in Tutorial mode); it is built at the end of the next frame. Returns
+    // the scene's name, or empty (and a logged error) when the choice names nothing playable.
     std::string StartBattle(const BattleChoice& choice);
 
     // Runs the quit steps (the save at quit among them) once.

@@ -24,7 +24,8 @@ namespace {
 
 // The options only a window uses; a battle without one says it ignores them.
 constexpr const char* WindowOnlyOptions[] = {"--width",   "--height",   "--fullscreen", "--frames",  "--screenshot",
-                                             "--shadows", "--no-vsync", "--no-sound",   "--no-hud",  "--autopilot"};
+                                             "--shadows", "--no-vsync", "--no-sound",   "--no-hud",  "--autopilot",
+                                             "--pause-at-end"};
 
 int Fail(const std::string& message, int code) {
     std::fprintf(stderr, "armorfall play: %s\n", message.c_str());
@@ -43,6 +44,7 @@ struct PlayCommandLine::Values {
     std::string record;
     std::string shadows = "auto";
     bool autopilot = false;
+    bool pauseAtEnd = false;
     bool noSound = false;
     bool noVsync = false;
     bool noHud = false;
@@ -69,6 +71,8 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
     command->add_flag("--autopilot", v.autopilot, "The player's tank drives and fights by itself");
+    command->add_flag("--pause-at-end", v.pauseAtEnd,
+                      "With --frames: press Escape after the last frame (the screenshot shows the pause)");
     command->add_flag("--no-sound", v.noSound, "Do not open the sound device");
     command->add_flag("--no-vsync", v.noVsync, "Do not wait for the display between frames");
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
@@ -87,6 +91,7 @@ int PlayCommandLine::Run() {
     BattleChoice choice;
     std::uint64_t seed = 0;
     if (const std::string problem = v.battle->Read(choice, seed); !problem.empty()) return Fail(problem, 2);
+    if (!v.record.empty() && choice.mode == GameMode::Tutorial) return Fail("--record is not for --mode tutorial", 2);
     const std::filesystem::path assets = AssetFolder(v.assetDir);
     try {
         if (const std::string problem = CheckBattleChoiceAgainstAssets(choice, assets); !problem.empty())
@@ -115,6 +120,7 @@ int PlayCommandLine::Run() {
     o.screenshot = v.screenshot;
     o.shadows = v.shadows == "on" ? ShadowChoice::On : v.shadows == "off" ? ShadowChoice::Off : ShadowChoice::Auto;
     o.autopilot = v.autopilot;
+    o.pauseAtEnd = v.pauseAtEnd;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
     o.recordFile = v.record;
@@ -124,11 +130,16 @@ int PlayCommandLine::Run() {
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
     if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
-    const PlayerData& record = session->Runtime().Record();
-    const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
-    const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
-    std::fprintf(stderr, "armorfall play: the battle %s\n",
-                 BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
+    if (choice.mode == GameMode::Tutorial) {
+        std::fprintf(stderr, "armorfall play: the tutorial on the %s side (seed %llu)\n",
+                     choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy", static_cast<unsigned long long>(seed));
+    } else {
+        const PlayerData& record = session->Runtime().Record();
+        const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
+        const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
+        std::fprintf(stderr, "armorfall play: the battle %s\n",
+                     BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
+    }
     const int code = session->Run();
     if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
     return code;

@@ -3,6 +3,7 @@
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupPanel.h"
+#include "game/tutorial/TutorialManager.h"
 #include "platform/engine/Object.h"
 #include "platform/input/InputSystem.h"
 #include "platform/ui/ButtonWidget.h"
@@ -44,7 +45,12 @@ void PlayerControls::FrameStart(af::Engine& engine) {
             controls->SetAxis(af::ControlAxis::Elevation, live ? actions.GunElevation() : 0);
             controls->SetFireHeld(live && actions.IsHeld(af::DriveButton::Fire));
         }
-    if (frozen || !hub) return;
+    if (frozen) return;
+    if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
+        if (actions.WasPressed(af::DriveButton::Repair)) Tap(tutorial->healButton);
+        return;
+    }
+    if (!hub) return;
 
     // Both ammunition buttons switch to the other shell; a key asks for its own, so it taps only
     // when that shell is not the one selected.
@@ -59,6 +65,13 @@ void PlayerControls::FrameStart(af::Engine& engine) {
 
 void PlayerControls::Back(af::Engine& engine) {
     if (onBack && onBack()) return;
+    if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
+        if (tutorial->WinScreen && tutorial->WinScreen->IsActiveSelf())
+            tutorial->Menu();
+        else
+            tutorial->ShowPause(!(tutorial->PauseScreen && tutorial->PauseScreen->IsActiveSelf()));
+        return;
+    }
     GameManager* hub = GameManager::instance(engine);
     GuiManager* gui = hub ? hub->guiManager : nullptr;
     if (!gui) return;

@@ -4,7 +4,8 @@
 // and before the frame's physics steps: it writes the drive actions (keys, mouse, gamepad, the on-screen sticks) into the scene's
 // driving controls, which the player's tank reads in each of those steps, and turns the action
 // buttons into taps on the HUD's own buttons (ammunition, repair, pause), so a key does exactly
-// what the button does. Escape / Start / Back is "back": it closes what is open first.
+// what the button does. Escape / Start / Back is "back": it closes what is open first. In the
+// tutorial the same keys reach the tutorial's repair button and its pause and win screens.
 #include <functional>
 
 #include "platform/engine/Engine.h"

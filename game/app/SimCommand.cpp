@@ -22,6 +22,7 @@
 #include "game/ai/StatePatternEnemy.h"
 #include "game/data/TextTrim.h"
 #include "StateHash.h"
+#include "TutorialSim.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
@@ -76,12 +77,6 @@ private:
     af::Handle<ShotCounter> counter;
     bool done = false;
 };
-
-std::filesystem::path MakeScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
-    return pattern;
-}
 
 // The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
 // lets runs share them without the scene knowing. Cache files are written under a temporary name
@@ -143,9 +138,11 @@ std::string CheckTanks(PlayerData& record, const BattleChoice& c, bool lend) {
     return {};
 }
 
-namespace {
-
-} // namespace
+std::filesystem::path MakeScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary data folder");
+    return pattern;
+}
 
 // ---- ShotCounter
 
@@ -222,7 +219,9 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
     }
     const BattleChoice& c = options.choice;
     std::string problem =
-        CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
+        c.mode == GameMode::Tutorial
+            ? "the tutorial is played by its own sim (TutorialSim), not as a battle"
+            : CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
     if (problem.empty()) problem = CheckTanks(runtime->Record(), c, !scratchFolder.empty());
     if (problem.empty()) {
         map = runtime->StartBattle(c);
@@ -547,7 +546,7 @@ std::string TankChoiceText(const BattleChoice& c) {
 }
 
 SimCommandLine::SimCommandLine(CLI::App& cli) {
-    command = cli.add_subcommand("sim", "Play a headless battle with the player's tank on autopilot");
+    command = cli.add_subcommand("sim", "Play a headless battle (or the tutorial) with the player's tank on autopilot");
     battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 0, .seed = 1,
                                       .seedHelp = "Random seed; the same seed gives the same battle (default: 1)"});
@@ -596,6 +595,12 @@ int SimCommandLine::Run() {
     else
         return fail("--player must be autopilot or ai, got '" + player + "'");
     o.recordFile = recordFile;
+    // The training ground has no navigation mesh to share.
+    if (o.choice.mode == GameMode::Tutorial && command->count("--nav-cache"))
+        return fail("--nav-cache is not for --mode tutorial");
+    for (const char* option : {"--tanks", "--player", "--record"})
+        if (o.choice.mode == GameMode::Tutorial && command->count(option))
+            return fail(std::string(option) + " is not for --mode tutorial");
 
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
@@ -607,6 +612,7 @@ int SimCommandLine::Run() {
 }
 
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
+    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
     try {
         BattleSim sim(options);
         SimResult r = sim.Run();

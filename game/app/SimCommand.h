@@ -176,6 +176,9 @@ private:
     double battleWallSeconds = 0;
 };
 
+// A fresh temporary data folder for one run; throws std::runtime_error when none can be made.
+std::filesystem::path MakeScratchFolder();
+
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
 // "on Steppe, area Area_2 (battlefield, seed 3)" / "on Village, area Area_1 (missions, mission 3,
@@ -183,8 +186,8 @@ std::string ResultSummary(const SimResult& result);
 // campaign step.
 std::string BattleDescription(GameMode mode, int mission, const std::string& map, AreaType area, std::uint64_t seed);
 
-// Plays the battle and prints its result (JSON or the summary) on stdout; problems on stderr
-// after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
+// Plays the battle (in Tutorial mode the tutorial, through its own sim) and prints its result
+// (JSON or the summary) on stdout; problems on stderr after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
 // read, 2 when the choice names nothing playable.
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
 

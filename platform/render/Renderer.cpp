@@ -10,6 +10,7 @@
 
 #include "platform/engine/Log.h"
 #include "platform/render/Shaders.h"
+#include "platform/ui/PictureStore.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/visual/CameraView.h"
 #include "platform/visual/Sun.h"
@@ -170,6 +171,14 @@ WorldToClip Renderer::CameraProjection() const {
 }
 
 void Renderer::DrawCanvases(Engine& engine, int width, int height) {
+    // Pictures the game made while running: uploaded when new or replaced.
+    if (const PictureStore* store = engine.Service<PictureStore>())
+        for (const auto& [key, picture] : store->All()) {
+            std::uint64_t& uploaded = uploadedPictures[key];
+            if (uploaded == picture.version) continue;
+            ui.RegisterSprite(key, picture.width, picture.height, picture.rgba);
+            uploaded = picture.version;
+        }
     std::vector<UiRoot*> roots;
     for (UiRoot* r : engine.FindAll<UiRoot>())
         if (r->IsEnabled()) roots.push_back(r);

@@ -7,6 +7,7 @@
 // can read the last finished frame at any time, whatever the window system did with its buffer.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +95,7 @@ private:
     int targetHeight = 0;
     bool drewFrame = false;
     FrameView lastView;
+    std::map<std::string, std::uint64_t> uploadedPictures;  // PictureStore versions on the GPU
     RenderStats stats;
 };
 

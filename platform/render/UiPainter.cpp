@@ -125,6 +125,20 @@ void UiPainter::Quad(float x0, float y0, float x1, float y1, float u0, float v0,
     Triangle(a, d, e, texture);
 }
 
+void UiPainter::TurnedQuad(const UiBox& box, float degrees, const UiColor& c, float mode, GLuint texture) {
+    // y grows downwards, so a positive angle turns clockwise on the screen.
+    const float radians = degrees * 3.14159265358979f / 180.0f;
+    const float cs = std::cos(radians), sn = std::sin(radians);
+    const float cx = box.x + box.w * 0.5f, cy = box.y + box.h * 0.5f;
+    auto corner = [&](float dx, float dy, float u, float v) {
+        return Vertex{cx + dx * cs - dy * sn, cy + dx * sn + dy * cs, u, v, c.r, c.g, c.b, c.a, mode};
+    };
+    const float hw = box.w * 0.5f, hh = box.h * 0.5f;
+    Vertex a = corner(-hw, -hh, 0, 0), b = corner(hw, -hh, 1, 0), d = corner(hw, hh, 1, 1), e = corner(-hw, hh, 0, 1);
+    Triangle(a, b, d, texture);
+    Triangle(a, d, e, texture);
+}
+
 void UiPainter::AddRect(const UiBox& box, const UiColor& color) {
     Quad(box.x, box.y, box.Right(), box.Bottom(), 0, 0, 1, 1, color, Solid, 0);
 }
@@ -158,6 +172,10 @@ void UiPainter::AddImage(const UiDrawCommand& c) {
     }
     float amount = std::clamp(std::isfinite(c.fillAmount) ? c.fillAmount : 1.0f, 0.0f, 1.0f);
     if (c.fillMethod == FillMethod::None || amount >= 1) {
+        if (c.rotation != 0 && std::isfinite(c.rotation)) {
+            TurnedQuad(box, c.rotation, c.color, mode, texture);
+            return;
+        }
         Quad(box.x, box.y, box.Right(), box.Bottom(), 0, 0, 1, 1, c.color, mode, texture);
         return;
     }

@@ -61,6 +61,7 @@ private:
     void Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
               const UiColor& color, float mode, GLuint texture);
     void Triangle(const Vertex& a, const Vertex& b, const Vertex& c, GLuint texture);
+    void TurnedQuad(const UiBox& box, float degrees, const UiColor& color, float mode, GLuint texture);
     void RadialFill(const UiBox& box, const UiColor& color, float mode, GLuint texture,
                     FillOrigin origin, float amount, bool clockwise);
     GLuint AtlasTexture(GlyphAtlas& atlas);

@@ -37,6 +37,9 @@ struct UiDrawCommand {
     float fillAmount = 1;  // 0..1
     bool fillClockwise = true;
     bool preserveAspect = false;
+    // Degrees, clockwise on the screen, about the rectangle's centre (a turning wheel). Only
+    // unfilled images turn.
+    float rotation = 0;
 
     // Text: the runs flow as one paragraph; measuring and line breaking are the renderer's.
     std::vector<UiTextRun> runs;

@@ -22,6 +22,10 @@ public:
     float FillAmount() const { return fillAmount; }
     void SetFillAmount(float amount);
 
+    // Turns the picture clockwise by this many degrees about its centre when drawn (a wheel of
+    // fortune). Drawing only: the rectangle, its children and pointer hits do not turn.
+    float rotation = 0;
+
     // Takes pointers that would otherwise reach widgets beneath it (a popup's backdrop).
     bool blocksPointer = false;
 

@@ -256,6 +256,7 @@ void UiRoot::DrawNode(Object& o, float alpha, std::vector<UiDrawCommand>& out) c
             c.fillAmount = image->FillAmount();
             c.fillClockwise = image->fillClockwise;
             c.preserveAspect = image->preserveAspect;
+            c.rotation = std::isfinite(image->rotation) ? image->rotation : 0.0f;
             c.source = &o;
             out.push_back(std::move(c));
         }

@@ -25,7 +25,9 @@
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/combat/ArmorIndicator.h"
+#include "game/combat/IngameTankInfo.h"
 #include "game/combat/TankController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
@@ -33,6 +35,7 @@
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
+#include "platform/vehicle/FollowCamera.h"
 
 namespace fs = std::filesystem;
 
@@ -353,6 +356,57 @@ TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
     SDL_PushEvent(&up);
     Frames(1);
     EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive()) << "the click paused the battle";
+}
+
+// The tutorial through the same window: started directly, dressed like a battle (the camera
+// behind the player's turret, an armour bar over the enemy), its marker in the first picture,
+// and the keys reaching its repair button and its pause screen.
+TEST_F(PlayTest, TheTutorialInAWindowIsDressedLikeABattleAndItsKeysReachItsScreens) {
+    options.choice.mode = GameMode::Tutorial;
+    std::string error;
+    ASSERT_TRUE(session->StartBattle(options.choice, &error)) << error;
+    EXPECT_EQ(session->LoadingSteps(), (std::vector<std::string>{"Loading map", "Placing tanks", "Ready"}));
+    Frames(3);
+    TutorialManager& t = *TutorialManager::instance(Engine());
+    ASSERT_NE(t.playerController, nullptr);
+    EXPECT_NE(session->HudCanvas(), nullptr);
+    auto bars = Engine().FindAll<ArmorIndicator>();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars.front()->GetObject().GetComponentInParent<TankController>(), t.botController);
+    EXPECT_EQ(t.mainCamera->Target(), &t.playerController->GetObject());
+    EXPECT_EQ(t.mainCamera->distance, app::BattleDressing::CameraDistance) << "a battle's camera";
+
+    // The marker is in the first picture: hiding it changes the pixels where it stands.
+    Frames(10);
+    af::WorldToClip toClip = session->Renderer().CameraProjection();
+    const af::ScreenPoint p = af::ProjectToScreen(t.greenPoint->Position() + af::Vec3{0, 4, 0}, toClip, 640, 360);
+    ASSERT_TRUE(p.inFront);
+    EXPECT_GT(p.x, 320) << "to the right";
+    EXPECT_LT(p.x, 640);
+    Pixels with(session->Renderer());
+    t.greenPoint->SetActive(false);
+    session->Renderer().FrameEnd(Engine());
+    Pixels without(session->Renderer());
+    t.greenPoint->SetActive(true);
+    EXPECT_GT(with.Difference(without, {p.x - 6, p.y - 30, 12, 60}), 20) << "the marker was not drawn";
+
+    af::Object& tank = t.playerController->GetObject();
+    const af::Vec3 start = tank.Position();
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(45);
+    Queue(af::InputEvent::KeyUp(af::Key::W));
+    EXPECT_GT(af::Distance(tank.Position(), start), 2.0f) << "W drives the player's tank";
+
+    Tap(af::Key::H);
+    EXPECT_TRUE(t.repair);
+    EXPECT_FLOAT_EQ(t.left->Value(), 0.8f);
+
+    Tap(af::Key::Escape);
+    EXPECT_TRUE(t.PauseScreen->IsActiveSelf());
+    EXPECT_EQ(Engine().time.timeScale, 0.0f);
+    Tap(af::Key::Escape);
+    EXPECT_FALSE(t.PauseScreen->IsActiveSelf());
+    EXPECT_EQ(Engine().time.timeScale, 1.0f);
 }
 
 } // namespace

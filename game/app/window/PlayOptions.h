@@ -28,6 +28,7 @@ struct PlayOptions {
     long frames = 0;
     std::filesystem::path screenshot;
     bool autopilot = false;  // the player's tank drives itself (when the build has one)
+    bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
     // The first battle's recording goes here instead of the data folder's replays/.

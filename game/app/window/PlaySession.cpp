@@ -17,11 +17,14 @@
 #include "game/app/window/StandInMenu.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/MapData.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
@@ -39,6 +42,7 @@
 #include "platform/ui/UiRoot.h"
 
 #include "game/app/Autopilot.h"
+#include "game/app/TutorialPilot.h"
 
 namespace app {
 namespace {
@@ -72,6 +76,7 @@ bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
 }
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    if (choice.mode == GameMode::Tutorial) return "Training ground";
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
@@ -168,6 +173,12 @@ PlaySession::~PlaySession() {
 }
 
 void PlaySession::EngageAutopilot() {
+    if (TutorialManager* tutorial = TutorialManager::instance(runtime->Engine())) {
+        if (!tutorial->playerController) return;
+        af::Object& tank = tutorial->playerController->GetObject();
+        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
+        return;
+    }
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->playerController) return;
     af::Object& tank = hub->playerController->GetObject();
@@ -179,7 +190,7 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
     GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub) return;  // the menu
+    if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
@@ -204,6 +215,7 @@ bool PlaySession::Back() {
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    if (choice.mode == GameMode::Tutorial) return std::string(TutorialScene::Name);
     const PlayerData& record = runtime->Record();
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
@@ -251,19 +263,23 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             loading.Show(text, share, renderer.get());
         };
         step("Loading map", 0.05f);
-        step("Building navigation", 0.25f);
-        std::string note;
-        WarmNavigation(map, &note);
-        af::Log::Info("play: navigation of '" + map + "' " + note);
+        if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
+            step("Building navigation", 0.25f);
+            std::string note;
+            WarmNavigation(map, &note);
+            af::Log::Info("play: navigation of '" + map + "' " + note);
+        }
         step("Placing tanks", 0.7f);
         const std::string started = runtime->StartBattle(choice);
         if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
-        recording = std::make_unique<BattleRecording>(
-            *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
-            options.assetFolder, std::exchange(options.recordFile, {}));
+        // Offline battles are recorded; the training ground is a lesson, not a battle to watch again.
+        if (choice.mode == GameMode::Missions || choice.mode == GameMode::Battlefield)
+            recording = std::make_unique<BattleRecording>(
+                *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
@@ -272,7 +288,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     }
     mapKey = map;
     firstFrame = true;
-    return GameManager::instance(runtime->Engine()) != nullptr;
+    return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
@@ -313,6 +329,13 @@ int PlaySession::Run() {
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
+    if (options.pauseAtEnd && options.frames > 0 && !engine.QuitRequested()) {
+        // Escape, as a player pauses: pressed in one frame, let go in the next.
+        runtime->Input().Queue(af::InputEvent::KeyDown(af::Key::Escape));
+        Frame();
+        runtime->Input().Queue(af::InputEvent::KeyUp(af::Key::Escape));
+        Frame();
+    }
     if (!options.screenshot.empty()) {
         std::string why;
         if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
@@ -328,6 +351,8 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
+    if (const TutorialManager* tutorial = TutorialManager::instance(runtime->Engine()))
+        return tutorial->popupInfo ? tutorial->popupInfo->GetObject().GetComponentInParent<af::UiRoot>() : nullptr;
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();
