@@ -18,8 +18,8 @@
 #include "platform/ads/AdsSettings.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
+#include "platform/audio/ClipCache.h"
 #include "platform/audio/SoundBank.h"
-#include "platform/audio/SynthClips.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/prefs/Prefs.h"
@@ -43,7 +43,8 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     engine->AddService<af::Navigation>();
     engine->AddService<af::InputSystem>();
     engine->AddService<af::AudioSystem>();
-    engine->AddService<af::SoundBank>(af::SynthClips::Make());
+    // Read from the data folder's cache when a start before this one made them (ClipCache).
+    engine->AddService<af::SoundBank>(*af::LoadSynthClips(engine->app.persistentDataPath / SoundCacheFolder));
     prefs = &engine->AddService<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
 
     const af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);

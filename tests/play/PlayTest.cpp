@@ -18,6 +18,7 @@
 #include "game/app/window/BattleRecording.h"
 #include "game/app/window/ReplayViewer.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/PlaySession.h"
 #include "game/battle/GameManager.h"
@@ -29,10 +30,12 @@
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/FollowCamera.h"
@@ -356,6 +359,70 @@ TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
     SDL_PushEvent(&up);
     Frames(1);
     EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive()) << "the click paused the battle";
+}
+
+TEST(FrameTimes, TheSummaryTakesNearestRankPercentilesAndSkipsNonsense) {
+    std::vector<float> times(98, 0.010f);
+    times.push_back(0.020f);
+    times.push_back(0.050f);
+    times.push_back(-1.0f);  // a clock that went backwards
+    times.push_back(std::nanf(""));
+    const app::FrameTimeSummary s = app::SummarizeFrameTimes(times);
+    EXPECT_EQ(s.frames, 100u);
+    EXPECT_NEAR(s.meanMs, 10.5, 1e-4);
+    EXPECT_NEAR(s.medianMs, 10.0, 1e-4);
+    EXPECT_NEAR(s.p99Ms, 20.0, 1e-4);  // the 99th of 100
+    EXPECT_NEAR(s.worstMs, 50.0, 1e-4);
+    EXPECT_EQ(app::DescribeFrameTimes(s), "100 frames, mean 10.5 ms (95 fps), p50 10.0 ms, p99 20.0 ms, worst 50.0 ms");
+
+    const app::FrameTimeSummary one = app::SummarizeFrameTimes({0.004f});
+    EXPECT_NEAR(one.medianMs, 4.0, 1e-4);
+    EXPECT_NEAR(one.p99Ms, 4.0, 1e-4);
+    EXPECT_EQ(app::SummarizeFrameTimes({}).frames, 0u);
+    EXPECT_EQ(app::DescribeFrameTimes({}), "0 frames, mean 0.0 ms (0 fps), p50 0.0 ms, p99 0.0 ms, worst 0.0 ms");
+}
+
+TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
+    af::LogCapture log;
+    StartBattle();
+    auto* meter = Engine().FindFirst<app::FrameRateMeter>();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_FALSE(meter->Shown());
+    Frames(5);
+    Pixels hidden(session->Renderer());
+
+    Tap(af::Key::F3);
+    ASSERT_TRUE(meter->Shown());
+    Frames(31);
+    auto* line = Engine().Find("FrameRateText")->GetComponent<af::Label>();
+    EXPECT_NE(line->Text().find(" fps "), std::string::npos) << line->Text();
+    EXPECT_NE(line->Text().find("p99"), std::string::npos) << line->Text();
+    Pixels shown(session->Renderer());
+    const af::UiBox corner = RectOf(*Engine().Find("FrameRateBack"));
+    EXPECT_LT(corner.x, 40.0f);
+    EXPECT_GT(corner.y + corner.h, 320.0f) << "in the bottom-left corner";
+    EXPECT_GT(shown.Difference(hidden, corner), 20.0) << "the line is drawn";
+    Tap(af::Key::F3);
+    EXPECT_FALSE(meter->Shown());
+
+    // Every frame from the battle's first on is timed (the 2nd of StartBattle's, then 5 + 2 + 31
+    // + 2 here); the loading before it is not.
+    EXPECT_EQ(meter->BattleFrames().size(), 40u);
+    EXPECT_FALSE(log.Contains("frame times of the battle"));
+    GameManager::instance(Engine())->Win();
+    Frames(2);
+    EXPECT_TRUE(log.Contains("frame times of the battle on Steppe (ended): ")) << "the result logs them";
+    EXPECT_TRUE(log.Contains("(ended): 41 frames, mean ")) << "the frame that showed the result is the last";
+    log.Clear();
+    Frames(5);
+    EXPECT_FALSE(log.Contains("frame times")) << "once per battle";
+
+    // The next battle starts its own count; leaving it unfinished logs it too.
+    StartBattle();
+    Frames(3);
+    EXPECT_EQ(meter->BattleFrames().size(), 3u);
+    session.reset();
+    EXPECT_TRUE(log.Contains("(closed before its end)"));
 }
 
 // The tutorial through the same window: started directly, dressed like a battle (the camera

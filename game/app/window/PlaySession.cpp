@@ -11,6 +11,7 @@
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/BattleRecording.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
@@ -52,6 +53,8 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
+// Loading steps closer together than this share one drawn frame.
+constexpr std::chrono::milliseconds LoadingRedraw{100};
 
 // The PNG writer does not report a write that failed (a full disk): the file on disk must be
 // the whole picture, from the signature to the closing chunk.
@@ -104,6 +107,7 @@ bool PlaySession::Init(std::string* error) {
     rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
                  : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
                                                         : af::ShadowMode::Auto;
+    rs.presentLate = true;  // the frame is rasterised while the next one is simulated
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
@@ -149,6 +153,9 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
+    af::Object* meter = engine.CreateObject("FrameRateMeter");
+    engine.KeepAcrossLoads(meter);
+    meter->AddComponent<FrameRateMeter>();
     RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
     return true;
@@ -227,9 +234,22 @@ std::string PlaySession::ChooseMap(BattleChoice& choice) {
     return choice.map;
 }
 
+// The map's navigation mesh has a file in the data folder's cache (the scene checks it is the
+// map's current one when it reads it).
+bool PlaySession::NavigationCached(const std::string& map) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime->Engine().app.persistentDataPath / NavCacheFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // <map>-<16 hex digits of the map's key>.afnav
+        if (name.size() == map.size() + 23 && name.rfind(map + "-", 0) == 0 && entry.path().extension() == ".afnav")
+            return true;
+    }
+    return false;
+}
+
 // The scene builder reads the navigation mesh from the data folder's cache and builds it when
-// the cache is missing or stale; doing that here first puts the slow part under its own step
-// of the loading screen. The scene then finds the cache filled.
+// the cache is missing or stale; when it is missing, doing that here first puts the slow part
+// under its own step of the loading screen. The scene then finds the cache filled.
 void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     try {
         af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
@@ -258,18 +278,24 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
     recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
-        auto step = [&](const char* text, float share) {
+        // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
+        // second of the last frame drawn is only recorded, unless slow work follows it.
+        Clock::time_point lastDrawn{};
+        auto step = [&](const char* text, float share, bool slowWorkFollows) {
             loadingSteps.push_back(text);
-            loading.Show(text, share, renderer.get());
+            const bool draw = slowWorkFollows || Clock::now() - lastDrawn >= LoadingRedraw;
+            loading.Show(text, share, draw ? renderer.get() : nullptr);
+            if (draw) lastDrawn = Clock::now();
         };
-        step("Loading map", 0.05f);
+        step("Loading map", 0.05f, true);
         if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
-            step("Building navigation", 0.25f);
-            std::string note;
-            WarmNavigation(map, &note);
+            const bool cached = NavigationCached(map);
+            step("Building navigation", 0.25f, !cached);
+            std::string note = "cached";
+            if (!cached) WarmNavigation(map, &note);
             af::Log::Info("play: navigation of '" + map + "' " + note);
         }
-        step("Placing tanks", 0.7f);
+        step("Placing tanks", 0.7f, false);
         const std::string started = runtime->StartBattle(choice);
         if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
@@ -281,13 +307,16 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
                 *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
                 options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        // Both are drawn under the loading screen.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
-        step("Ready", 1.0f);
+        lastDrawn = Clock::now();
+        step("Ready", 1.0f, false);
     }
     mapKey = map;
     firstFrame = true;
+    firstBattleFrame = true;
     return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
@@ -312,6 +341,13 @@ void PlaySession::Frame() {
     const Clock::time_point drawn = Clock::now();
     cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
     cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+    if (firstBattleFrame) {
+        // Shown at once, not with the next frame: the start-up benchmark waits for this line.
+        firstBattleFrame = false;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the battle's first frame is on screen");
+    }
 }
 
 int PlaySession::Run() {

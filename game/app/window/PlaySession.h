@@ -76,6 +76,7 @@ private:
     bool Init(std::string* error);
     void OnSceneLoaded();
     std::string ChooseMap(BattleChoice& choice);
+    bool NavigationCached(const std::string& map) const;
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
     void EngageAutopilot();
@@ -97,6 +98,7 @@ private:
     FrameCost cost;
     std::chrono::steady_clock::time_point lastFrame;
     bool firstFrame = true;
+    bool firstBattleFrame = false;  // the next frame is the battle's first on screen
     bool hudShown = true;
 };
 
