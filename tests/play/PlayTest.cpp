@@ -572,3 +572,29 @@ TEST(BattleRecording, OnlyTheNewestRecordingsAreKept) {
     EXPECT_TRUE(left.count("20261224-120022-Steppe.afreplay"));
     fs::remove_all(folder);
 }
+
+// The second battle of one window session starts from a runtime the first one has used (its
+// clocks, its random generator, its physics world): its recording still replays exactly.
+TEST_F(PlayTest, TheSecondBattleOfASessionReplaysToo) {
+    StartBattle();
+    Frames(60);
+    app::BattleChoice next = options.choice;
+    next.map = "Village";
+    std::string error;
+    ASSERT_TRUE(session->StartBattle(next, &error)) << error;
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(90);
+    const fs::path file = session->Recording()->File();
+    const std::uint64_t windowEnd = app::BattleStateHash(Engine());
+    session.reset();
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.start.choice.map, "Village");
+    EXPECT_GT(recorded.start.frameCount, 60u) << "the session's clocks went on from the first battle";
+    app::SimOptions o;
+    o.assetFolder = ARMORFALL_TEST_ASSETS;
+    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
+    app::BattleSim sim(o);
+    const app::SimResult r = sim.Run();
+    EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
+    EXPECT_EQ(r.stateHash, windowEnd);
+}
