@@ -4,6 +4,8 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -282,8 +284,24 @@ bool Renderer::Screenshot(const std::filesystem::path& path, std::string* error)
     std::vector<std::uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
         std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    if (!stbi_write_png(path.string().c_str(), width, height, 3, rgb.data(), width * 3)) {
-        if (error) *error = "cannot write " + path.string();
+    // Encoded in memory, then written and checked: the PNG writer's own file output does not
+    // report a write that failed part-way (a full disk).
+    std::vector<std::uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3) || png.empty()) {
+        if (error) *error = "cannot encode the picture";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (file) written = std::fclose(file) == 0 && written;
+    if (!written) {
+        // What is there is left as it is: the path may not be ours to remove (a device).
+        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;

@@ -56,28 +56,6 @@ constexpr double LongestFrame = 0.1;
 // Loading steps closer together than this share one drawn frame.
 constexpr std::chrono::milliseconds LoadingRedraw{100};
 
-// The PNG writer does not report a write that failed (a full disk): the file on disk must be
-// the whole picture, from the signature to the closing chunk.
-bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
-    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(file, ec);
-    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
-    unsigned char head[8] = {}, tail[12] = {};
-    bool whole = false;
-    if (regular && !ec && size >= sizeof head + sizeof tail)
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
-                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
-                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
-            std::fclose(f);
-        }
-    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
-    return whole;
-}
-
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
     if (choice.mode == GameMode::Tutorial) return "Training ground";
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
@@ -374,7 +352,7 @@ int PlaySession::Run() {
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
