@@ -3,6 +3,8 @@
 #include <stdexcept>
 
 #include "game/ads/VexAdsManager.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/SpawnManager.h"
 #include "game/app/ErrorNotice.h"
 #include "game/data/Catalogue.h"
 #include "game/data/GameDataContainer.h"
@@ -89,6 +91,14 @@ void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     ErrorNotice::Create(*engine);
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
+    // The computer tanks the choice fixes go to the spawner before it spawns (at the hub's first
+    // frame, after this).
+    engine->AddSceneLoadedListener([this](af::Engine& e) {
+        if (GameManager* hub = GameManager::instance(e); hub && hub->spawnManager) {
+            hub->spawnManager->fixedAllyTank = fixedAllyTank;
+            hub->spawnManager->fixedEnemyTank = fixedEnemyTank;
+        }
+    });
     engine->AddSceneLoadedListener([this, adsSettings](af::Engine& e) {
         if (adsManagerCreated) return;
         adsManagerCreated = true;
@@ -109,6 +119,18 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     PlayerData& r = *record;
     const int missions = static_cast<int>(r.missions.size());
     if (missions == 0) return {};
+    if (!choice.playerTank.empty()) {
+        Tank* wanted = nullptr;
+        for (Tank& t : r.tanks)
+            if (TrimText(t.tankName) == choice.playerTank) wanted = &t;
+        if (!wanted || wanted->allyType != choice.side) {
+            af::Log::Error("there is no tank '" + choice.playerTank + "' of the player's side");
+            return {};
+        }
+        r.currentPlayerTank = wanted;
+    }
+    fixedAllyTank = choice.allyTank;
+    fixedEnemyTank = choice.enemyTank;
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;

@@ -48,6 +48,10 @@ struct BattleChoice {
     BattleFieldType size = BattleFieldType::Two;       // Battlefield mode
     Tank::AllyType side = Tank::AllyType::AntiNazy;
     std::string map;                                   // Battlefield mode: empty picks one at random
+    // Empty: as the record says (the player's selected tank) or at random (computer tanks).
+    // Otherwise a tank name of the catalogue: the player's tank, every computer tank of the
+    // player's side, every computer tank of the other side.
+    std::string playerTank, allyTank, enemyTank;
 };
 
 class GameRuntime {
@@ -87,6 +91,7 @@ private:
     af::Prefs* prefs = nullptr;  // the engine's service
     std::unique_ptr<PlayerData> record;
     std::vector<std::string> mapKeys;
+    std::string fixedAllyTank, fixedEnemyTank;  // for the next battle scene's spawner
     bool adsManagerCreated = false;
     bool quit = false;
 };

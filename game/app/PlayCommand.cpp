@@ -43,6 +43,7 @@ struct PlayCommandLine::Values {
     bool fullscreen = false;
     long frames = 0;
     std::string screenshot;
+    std::string record;
     std::string shadows = "auto";
     bool autopilot = false;
     bool pauseAtEnd = false;
@@ -67,6 +68,9 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_option("--frames", v.frames, "Play this many frames at a fixed step, then exit")
         ->check(CLI::Range(1L, 10000000L));
     command->add_option("--screenshot", v.screenshot, "Write the last frame to this PNG file on exit");
+    command->add_option("--record", v.record,
+                        "Record the (first) battle into this replay file (armorfall replay FILE); every battle in "
+                        "the window is recorded into the data folder's replays/ anyway");
     command->add_option("--shadows", v.shadows, "auto (off under a software renderer), on or off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
@@ -95,6 +99,7 @@ int PlayCommandLine::Run() {
     BattleChoice choice;
     std::uint64_t seed = 0;
     if (const std::string problem = v.battle->Read(choice, seed); !problem.empty()) return Fail(problem, 2);
+    if (!v.record.empty() && choice.mode == GameMode::Tutorial) return Fail("--record is not for --mode tutorial", 2);
     const std::filesystem::path assets = AssetFolder(v.assetDir);
     try {
         if (const std::string problem = CheckBattleChoiceAgainstAssets(choice, assets); !problem.empty())
@@ -108,6 +113,11 @@ int PlayCommandLine::Run() {
         command->count("--mode") || command->count("--mission") || command->count("--size") || command->count("--map");
     std::vector<ScriptStep> steps;
     const bool scripted = !v.script.empty();
+    // The menu's battles are not recorded; a file asked for would never be written.
+    if (!v.record.empty() && !battleAsked && (!v.headless || scripted))
+        return Fail("--record records a battle named by a battle option (--mode, --mission, --size, --map); the menu's "
+                    "battles are not recorded",
+                    2);
     if (scripted) {
         if (battleAsked) return Fail("--script starts in the menu; choose the battle in the script", 2);
         if (command->count("--frames") || command->count("--screenshot"))
@@ -150,6 +160,7 @@ int PlayCommandLine::Run() {
     o.pauseAtEnd = v.pauseAtEnd;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
+    o.recordFile = v.record;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
     o.scripted = scripted;
@@ -194,6 +205,7 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
     // never changes the player's progress by accident.
     if (!v.dataDir.empty()) o.dataFolder = DataFolder(v.dataDir);
     o.progress = &std::cerr;
+    o.recordFile = v.record;
     af::Log::SetMinimumLevel(af::LogLevel::Warning);
     return RunBattleSim(o, false, "armorfall play");
 }

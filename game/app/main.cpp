@@ -10,6 +10,8 @@
 #include "AppPaths.h"
 #include "PlayCommand.h"
 #include "ProfileCommand.h"
+#include "ReplayCommand.h"
+#include "game/lab/LabCommand.h"
 #include "SimCommand.h"
 #include "platform/engine/App.h"
 
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     app::SimCommandLine sim(cli);
 
     app::PlayCommandLine play(cli);
+    app::ReplayCommandLine replay(cli);
+    lab::LabCommandLine labCommand(cli);
 
     try {
         cli.parse(argc, argv);
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
     if (sim.Parsed()) return sim.Run();
 
     if (play.Parsed()) return play.Run();
+    if (replay.Parsed()) return replay.Run();
+    if (labCommand.Parsed()) return labCommand.Run();
 
 #ifdef ARMORFALL_PLAY_WINDOW
     const auto set = [](const char* name) {

@@ -32,6 +32,8 @@ struct PlayOptions {
     bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
+    // The first battle's recording goes here instead of the data folder's replays/.
+    std::filesystem::path recordFile;
 };
 
 } // namespace app

@@ -7,11 +7,13 @@
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "game/app/GameRuntime.h"
 #include "game/app/ScriptRunner.h"
 #include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/BattleRecording.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
@@ -141,6 +143,7 @@ bool PlaySession::Init(std::string* error) {
 }
 
 PlaySession::~PlaySession() {
+    recording.reset();  // a battle left open is written as it stands
     if (runtime) {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
@@ -236,6 +239,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         return false;
     }
     loadingSteps.clear();
+    recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
         // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
@@ -256,10 +260,16 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             af::Log::Info("play: navigation of '" + map + "' " + note);
         }
         step("Placing tanks", 0.7f, false);
-        if (runtime->StartBattle(choice).empty()) {
+        const std::string started = runtime->StartBattle(choice);
+        if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
+        // Offline battles are recorded; the training ground is a lesson, not a battle to watch again.
+        if (choice.mode == GameMode::Missions || choice.mode == GameMode::Battlefield)
+            recording = std::make_unique<BattleRecording>(
+                *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
         // Both are drawn under the loading screen.
         Frame();
@@ -286,7 +296,9 @@ void PlaySession::Frame() {
     lastFrame = start;
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
+    if (recording) recording->AfterFrame();
     if (options.autopilot) EngageAutopilot(engine);
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);

@@ -30,6 +30,7 @@ class Window;
 
 namespace app {
 
+class BattleRecording;
 class GameRuntime;
 class MenuPictures;
 class PlayerControls;
@@ -78,6 +79,8 @@ public:
     const MenuPictures* Pictures() const { return pictures.get(); }
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
+    // The recording of the battle under way (null before the first battle).
+    const BattleRecording* Recording() const { return recording.get(); }
 
 private:
     explicit PlaySession(const PlayOptions& options);
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
     std::unique_ptr<MenuPictures> pictures;
+    std::unique_ptr<BattleRecording> recording;
     std::string mapKey;
     std::vector<std::string> loadingSteps;
     FrameCost cost;
