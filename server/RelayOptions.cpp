@@ -96,11 +96,42 @@ std::vector<Option> BuildTable() {
     t.push_back(Limit("max-peers", "connections at most", 1, 4095, &R::maxPeers));
     t.push_back(Limit("max-message-bytes", "largest client datagram accepted", 64, 1 << 20, &R::maxMessageBytes));
     t.push_back(Limit("max-properties", "keys per room or player property table", 1, 256, &R::maxPropertiesPerTable));
-    t.push_back(Limit("max-buffered", "buffered calls kept per room", 0, 1 << 20, &R::maxBufferedCallsPerRoom));
+    t.push_back(Limit("max-buffered", "buffered calls in a room's pool (the master's are not counted)", 0, 1 << 20, &R::maxBufferedCallsPerRoom));
     t.push_back(Limit("flood-rate", "messages per second a client may send", 1, 1 << 24, &R::floodMessagesPerSecond));
     t.push_back(Limit("flood-burst", "messages a client may send at once", 1, 1 << 24, &R::floodBurst));
     t.push_back(Limit("stream-batch-ms", "milliseconds a room's state streams are gathered into one packet, 0 for none", 0, 1000,
                       &R::streamBatchMs));
+    t.push_back(Limit("max-peers-per-address", "connections from one IP address at most", 1, 4095, &R::maxPeersPerAddress));
+    t.push_back(Limit("max-handshakes", "connection handshakes under way at once", 1, 4095, &R::maxHandshakes));
+    t.push_back(Limit("max-handshakes-per-address", "connection handshakes under way at once from one IP address", 1, 4095,
+                      &R::maxHandshakesPerAddress));
+    t.push_back(Limit("room-bytes", "bytes of a room's state (properties, players' properties, objects) at most", 4096, 8 << 20,
+                      &R::maxRoomSnapshotBytes));
+    t.push_back(Limit("player-bytes", "bytes of one player's properties, objects and buffered calls at most", 1024, 8 << 20,
+                      &R::maxPlayerBytes));
+    t.push_back(Limit("buffered-bytes", "bytes of buffered calls in a room's pool (the master's are not counted)", 0, 64 << 20,
+                      &R::maxBufferedBytesPerRoom));
+    t.push_back(Limit("max-buffered-per-player", "buffered calls one player may keep", 0, 1 << 20, &R::maxBufferedCallsPerPlayer));
+
+    Option total{"total-room-mb", "N", "MiB of all rooms' state and buffered calls together at most", 1, 65536, nullptr, nullptr};
+    total.set = [](Settings& s, std::string_view text, std::string& error) {
+        long v = 0;
+        if (!ReadWholeNumber(text, 1, 65536, v, error)) return false;
+        s.relay.maxTotalRoomBytes = static_cast<std::int64_t>(v) << 20;
+        return true;
+    };
+    total.get = [](const Settings& s) { return std::to_string(s.relay.maxTotalRoomBytes >> 20); };
+    t.push_back(total);
+
+    Option idle{"lobby-idle-seconds", "N", "seconds a connection may stay in no room before it is dropped", 1, 86400, nullptr, nullptr};
+    idle.set = [](Settings& s, std::string_view text, std::string& error) {
+        long v = 0;
+        if (!ReadWholeNumber(text, 1, 86400, v, error)) return false;
+        s.relay.lobbyIdleTimeoutMs = static_cast<int>(v) * 1000;
+        return true;
+    };
+    idle.get = [](const Settings& s) { return std::to_string(s.relay.lobbyIdleTimeoutMs / 1000); };
+    t.push_back(idle);
 
     Option status{"status-seconds", "N", "seconds between status lines in the log", 1, 86400, nullptr, nullptr};
     status.set = [](Settings& s, std::string_view text, std::string& error) {

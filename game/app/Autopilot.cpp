@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/app/Bearing.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
@@ -42,13 +43,6 @@ std::optional<af::RayHit> CastPast(af::PhysicsWorld& world, const af::Object& se
 
 TankController* TankOf(const af::RayHit& hit) {
     return hit.collider ? hit.collider->GetObject().GetComponentInParent<TankController>() : nullptr;
-}
-
-// Bearing of a world point from the object's forward on its ground plane, deg, positive right.
-float Bearing(const af::Object& from, const af::Vec3& point) {
-    const af::Vec3 local = from.InverseTransformPoint(point);
-    if (std::hypot(local.x, local.z) < 1e-4f) return 0;
-    return std::atan2(local.x, local.z) * af::RadToDeg;
 }
 
 } // namespace
@@ -201,7 +195,7 @@ void Autopilot::Drive(float dt, bool lineOfFire, float distance) {
             ++corner;
         point = ToVec(path.corners[corner]);
     }
-    const float bearing = Bearing(tank, point);
+    const float bearing = app::BearingTo(tank, point);
     const float steer = af::Clamp(bearing / FullSteerAngle, -1, 1);
     const float gas = std::fabs(bearing) > TurnOnSpotAngle ? 0.0f : 1.0f - std::fabs(bearing) / 90.0f;
     hull.brake = 0;

@@ -41,7 +41,7 @@ std::string Lower(std::string text) {
 } // namespace
 
 BattleOptions::BattleOptions(CLI::App* cmd, BattleOptionDefaults d) : command(cmd), defaults(d), seed(d.seed) {
-    command->add_option("--mode", mode, "missions or battlefield")->capture_default_str();
+    command->add_option("--mode", mode, "missions, battlefield or tutorial")->capture_default_str();
     command->add_option("--mission", mission,
                         defaults.mission > 0 ? "Missions mode: the mission played, from 1 (default: 1)"
                                              : "Missions mode: the mission played, from 1");
@@ -82,8 +82,13 @@ std::string BattleOptions::Read(BattleChoice& choice, std::uint64_t& seedOut) co
         if (!ParseName(size, choice.size))
             return "--size must be " + Names<BattleFieldType>("or") + ", got '" + size + "'";
         choice.map = map;
+    } else if (wanted == "tutorial") {
+        // The tutorial has its own training ground and no missions.
+        choice.mode = GameMode::Tutorial;
+        for (const char* option : {"--mission", "--size", "--map"})
+            if (command->count(option)) return std::string(option) + " is not for --mode tutorial";
     } else {
-        return "--mode must be missions or battlefield, got '" + mode + "'";
+        return "--mode must be missions, battlefield or tutorial, got '" + mode + "'";
     }
     if (!ParseName(side, choice.side)) return "--side must be " + Names<Tank::AllyType>("or") + ", got '" + side + "'";
     seedOut = SeedGiven() ? seed : defaults.seed;
@@ -91,8 +96,9 @@ std::string BattleOptions::Read(BattleChoice& choice, std::uint64_t& seedOut) co
 }
 
 std::string CheckBattleChoice(const BattleChoice& c, int missions, const std::vector<std::string>& mapKeys) {
+    if (c.mode == GameMode::Tutorial) return {};  // the training ground is built in, not authored
     if (c.mode != GameMode::Missions && c.mode != GameMode::Battlefield)
-        return "only the missions and battlefield modes can be played here";
+        return "only the missions, battlefield and tutorial modes can be played here";
     if (missions <= 0) return "the catalogue has no missions";
     if (c.mode == GameMode::Missions && (c.mission < 0 || c.mission >= missions))
         return "there is no mission " + std::to_string(c.mission + 1) + " (missions are 1.." + std::to_string(missions) +

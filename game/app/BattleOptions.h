@@ -3,7 +3,8 @@
 // `armorfall sim` and `armorfall play` so both take and refuse the same things with the same
 // messages, and the check of a choice against the authored data (the mission and the map must
 // exist). The commands differ only in their defaults: sim needs --mission with --mode missions
-// and seeds 1, play plays mission 1 and seeds from the clock.
+// and seeds 1, play plays mission 1 and seeds from the clock. --mode tutorial takes --side and
+// --seed only.
 #include <cstdint>
 #include <filesystem>
 #include <string>

@@ -10,6 +10,8 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "GameRuntime.h"
+#include "MenuScript.h"
+#include "ScriptedPlay.h"
 #include "SimCommand.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
@@ -24,7 +26,8 @@ namespace {
 
 // The options only a window uses; a battle without one says it ignores them.
 constexpr const char* WindowOnlyOptions[] = {"--width",   "--height",   "--fullscreen", "--frames",  "--screenshot",
-                                             "--shadows", "--no-vsync", "--no-sound",   "--no-hud",  "--autopilot"};
+                                             "--shadows", "--no-vsync", "--no-sound",   "--no-hud",  "--autopilot",
+                                             "--pause-at-end"};
 
 int Fail(const std::string& message, int code) {
     std::fprintf(stderr, "armorfall play: %s\n", message.c_str());
@@ -40,17 +43,21 @@ struct PlayCommandLine::Values {
     bool fullscreen = false;
     long frames = 0;
     std::string screenshot;
+    std::string record;
     std::string shadows = "auto";
     bool autopilot = false;
+    bool pauseAtEnd = false;
     bool noSound = false;
     bool noVsync = false;
     bool noHud = false;
     bool headless = false;
+    std::string script;
 };
 
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     Values& v = *values;
-    command = cli.add_subcommand("play", "Play a battle in a window (keys, mouse, touch, gamepad)");
+    command = cli.add_subcommand("play", "Play in a window from the menu, or straight into a battle (keys, mouse, touch, "
+                                         "gamepad)");
     v.battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 1, .seed = 0, .seedHelp = "Random seed (default: from the clock)"});
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
@@ -61,16 +68,25 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_option("--frames", v.frames, "Play this many frames at a fixed step, then exit")
         ->check(CLI::Range(1L, 10000000L));
     command->add_option("--screenshot", v.screenshot, "Write the last frame to this PNG file on exit");
+    command->add_option("--record", v.record,
+                        "Record the (first) battle into this replay file (armorfall replay FILE); every battle in "
+                        "the window is recorded into the data folder's replays/ anyway");
     command->add_option("--shadows", v.shadows, "auto (off under a software renderer), on or off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
     command->add_flag("--autopilot", v.autopilot, "The player's tank drives and fights by itself");
+    command->add_flag("--pause-at-end", v.pauseAtEnd,
+                      "With --frames: press Escape after the last frame (the screenshot shows the pause)");
     command->add_flag("--no-sound", v.noSound, "Do not open the sound device");
     command->add_flag("--no-vsync", v.noVsync, "Do not wait for the display between frames");
     command->add_flag("--no-hud", v.noHud, "Leave the HUD out of the picture");
     command->add_flag("--headless", v.headless,
                       "No window: the same battle headless, the player's tank on the autopilot, printed as "
-                      "`armorfall sim` prints it (the window's options are ignored)");
+                      "`armorfall sim` prints it (the window's options are ignored); with --script, the "
+                      "script without a window");
+    command->add_option("--script", v.script,
+                        "Play the menus from this script of steps (click, wait, until-visible, until-scene, "
+                        "expect, autopilot, screenshot; docs/play.md)");
 }
 
 PlayCommandLine::~PlayCommandLine() { delete values; }
@@ -83,6 +99,7 @@ int PlayCommandLine::Run() {
     BattleChoice choice;
     std::uint64_t seed = 0;
     if (const std::string problem = v.battle->Read(choice, seed); !problem.empty()) return Fail(problem, 2);
+    if (!v.record.empty() && choice.mode == GameMode::Tutorial) return Fail("--record is not for --mode tutorial", 2);
     const std::filesystem::path assets = AssetFolder(v.assetDir);
     try {
         if (const std::string problem = CheckBattleChoiceAgainstAssets(choice, assets); !problem.empty())
@@ -91,6 +108,35 @@ int PlayCommandLine::Run() {
         return Fail(std::string("the game's data cannot be read: ") + e.what(), 1);
     }
     if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
+    // A battle option names the battle to go straight into; without one the game opens its menu.
+    const bool battleAsked =
+        command->count("--mode") || command->count("--mission") || command->count("--size") || command->count("--map");
+    std::vector<ScriptStep> steps;
+    const bool scripted = !v.script.empty();
+    // The menu's battles are not recorded; a file asked for would never be written.
+    if (!v.record.empty() && !battleAsked && (!v.headless || scripted))
+        return Fail("--record records a battle named by a battle option (--mode, --mission, --size, --map); the menu's "
+                    "battles are not recorded",
+                    2);
+    if (scripted) {
+        if (battleAsked) return Fail("--script starts in the menu; choose the battle in the script", 2);
+        if (command->count("--frames") || command->count("--screenshot"))
+            return Fail("--script runs to its last step and writes its own screenshots; drop --frames and --screenshot",
+                        2);
+        try {
+            steps = ParseScriptFile(v.script);
+        } catch (const ScriptError& e) {
+            return Fail("script " + v.script + ": " + e.what(), 2);
+        }
+    }
+    if (v.headless && scripted) {
+        RuntimeOptions ro;
+        ro.dataFolder = DataFolder(v.dataDir);
+        ro.assetFolder = assets;
+        ro.seed = seed;
+        af::Log::SetMinimumLevel(af::LogLevel::Warning);
+        return RunScriptHeadless(steps, ro, v.autopilot, v.script);
+    }
     if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
     std::fputs("armorfall: this build has no window (configured with ARMORFALL_WINDOW=OFF); "
@@ -111,19 +157,33 @@ int PlayCommandLine::Run() {
     o.screenshot = v.screenshot;
     o.shadows = v.shadows == "on" ? ShadowChoice::On : v.shadows == "off" ? ShadowChoice::Off : ShadowChoice::Auto;
     o.autopilot = v.autopilot;
+    o.pauseAtEnd = v.pauseAtEnd;
     o.audio = !v.noSound;
     o.hideHud = v.noHud;
+    o.recordFile = v.record;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
+    o.scripted = scripted;
     std::string error;
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
+    if (scripted) return session->RunScript(steps, v.script);
+    if (!battleAsked) {
+        const int code = session->RunMenu();
+        if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
+        return code;
+    }
     if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
-    const PlayerData& record = session->Runtime().Record();
-    const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
-    const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
-    std::fprintf(stderr, "armorfall play: the battle %s\n",
-                 BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
+    if (choice.mode == GameMode::Tutorial) {
+        std::fprintf(stderr, "armorfall play: the tutorial on the %s side (seed %llu)\n",
+                     choice.side == Tank::AllyType::Nazy ? "Nazy" : "AntiNazy", static_cast<unsigned long long>(seed));
+    } else {
+        const PlayerData& record = session->Runtime().Record();
+        const int entry = choice.mode == GameMode::Missions ? choice.mission : record.currentMission;
+        const AreaType area = record.missions[static_cast<size_t>(entry)].areaType;
+        std::fprintf(stderr, "armorfall play: the battle %s\n",
+                     BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
+    }
     const int code = session->Run();
     if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
     return code;
@@ -145,6 +205,7 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
     // never changes the player's progress by accident.
     if (!v.dataDir.empty()) o.dataFolder = DataFolder(v.dataDir);
     o.progress = &std::cerr;
+    o.recordFile = v.record;
     af::Log::SetMinimumLevel(af::LogLevel::Warning);
     return RunBattleSim(o, false, "armorfall play");
 }

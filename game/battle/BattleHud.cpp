@@ -5,6 +5,7 @@
 
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/HudWidgets.h"
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/battle/RestartBtn.h"
@@ -24,77 +25,14 @@
 
 using af::UiColor;
 using af::UiVec2;
+using namespace hud;
 
 namespace {
-
-constexpr UiVec2 TopLeft{0, 0}, Top{0.5f, 0}, TopRight{1, 0}, Center{0.5f, 0.5f}, BottomRight{1, 1},
-    Bottom{0.5f, 1}, BottomLeft{0, 1};
-
-constexpr UiColor PanelColor{0.09f, 0.11f, 0.09f, 0.94f};
-constexpr UiColor ButtonColor{0.32f, 0.38f, 0.24f, 0.95f};
-constexpr UiColor AccentColor{0.93f, 0.74f, 0.22f, 1};
-constexpr UiColor HudBackColor{0.05f, 0.06f, 0.05f, 0.55f};
 
 // Health-bar sizes: up to 18 tanks a side stack within the top 420 units, clear of the
 // controls at the bottom of the screen.
 constexpr UiVec2 BarSize{200, 21};
 constexpr float BarSpacing = 2;
-
-af::Object* Place(af::Engine& engine, af::Object* parent, const char* name, UiVec2 anchor, UiVec2 offset,
-                  UiVec2 size) {
-    af::Object* o = engine.CreateObject(name, parent);
-    af::EnsureWidgetRect(*o).SetFixed(anchor, anchor, offset, size);
-    return o;
-}
-
-af::Object* Stretch(af::Engine& engine, af::Object* parent, const char* name, af::UiPadding inset = {}) {
-    af::Object* o = engine.CreateObject(name, parent);
-    af::EnsureWidgetRect(*o).SetStretch(inset);
-    return o;
-}
-
-af::Label* Text(af::Object* o, const std::string& text, float size, af::UiAlign align = af::UiAlign::Center) {
-    auto* label = o->AddComponent<af::Label>(text);
-    label->SetFontSize(size);
-    label->align = align;
-    return label;
-}
-
-af::ImageView* Image(af::Object* o, UiColor color) {
-    auto* image = o->AddComponent<af::ImageView>();
-    image->color = color;
-    return image;
-}
-
-af::ButtonWidget* Button(af::Engine& engine, af::Object* parent, const char* name, UiVec2 anchor,
-                         UiVec2 offset, UiVec2 size, const std::string& caption, float fontSize = 26,
-                         UiColor color = ButtonColor) {
-    af::Object* o = Place(engine, parent, name, anchor, offset, size);
-    Image(o, color);
-    auto* button = o->AddComponent<af::ButtonWidget>();
-    if (!caption.empty()) Text(Stretch(engine, o, "Text"), caption, fontSize)->markup = true;
-    return button;
-}
-
-// A popup: a backdrop over the whole screen that takes every tap, and a panel in the middle.
-struct Popup {
-    af::Object* root = nullptr;
-    af::Object* panel = nullptr;
-};
-
-Popup MakePopup(af::Engine& engine, af::Object* canvas, const char* name, const std::string& title,
-                UiVec2 size) {
-    Popup popup;
-    popup.root = Stretch(engine, canvas, name);
-    popup.root->SetActive(false);  // before its parts, so nothing on it is enabled while hidden
-    auto* backdrop = Image(popup.root, {0, 0, 0, 0.6f});
-    backdrop->blocksPointer = true;
-    popup.panel = Place(engine, popup.root, "Panel", Center, {0, 0}, size);
-    Image(popup.panel, PanelColor);
-    Text(Place(engine, popup.panel, "Title", Top, {0, 24}, {size.x - 40, 64}), "<b>" + title + "</b>", 48)
-        ->color = AccentColor;
-    return popup;
-}
 
 // A result popup's line for a save that failed: hidden until GameManager::SaveProgress needs it.
 af::Label* NotSavedLine(af::Engine& engine, af::Object* panel, float y) {
@@ -103,21 +41,6 @@ af::Label* NotSavedLine(af::Engine& engine, af::Object* panel, float y) {
     line->color = {0.95f, 0.35f, 0.25f, 1};
     o->SetActive(false);
     return line;
-}
-
-// The buttons along the bottom of a popup, left to right.
-std::vector<af::ButtonWidget*> ButtonRow(af::Engine& engine, af::Object* panel,
-                                         const std::vector<std::pair<const char*, std::string>>& buttons,
-                                         float y = -28) {
-    constexpr float width = 150, gap = 16;
-    const float total = static_cast<float>(buttons.size()) * width + static_cast<float>(buttons.size() - 1) * gap;
-    std::vector<af::ButtonWidget*> out;
-    float x = -total / 2 + width / 2;
-    for (const auto& [name, caption] : buttons) {
-        out.push_back(Button(engine, panel, name, Bottom, {x, y}, {width, 64}, caption, 24));
-        x += width + gap;
-    }
-    return out;
 }
 
 af::Object* TeamColumn(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, float x) {

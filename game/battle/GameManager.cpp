@@ -245,11 +245,7 @@ void GameManager::Heal() {
 }
 
 void GameManager::ShowPopupInfo(const std::string& message, af::UiColor color, bool timeIndependent) {
-    if (!popupInfo) return;
-    if (timeIndependent)
-        popupInfo->ShowTimeIndependent(message);
-    else
-        popupInfo->Show(message, color);
+    PopupInfo::ShowOn(popupInfo, message, color, timeIndependent);
 }
 
 int GameManager::CurrentMissionIndex() const {

@@ -14,6 +14,14 @@ void PopupInfo::ShowTimeIndependent(const std::string& text) {
     fade = StartRoutine(FadeUnscaled());
 }
 
+void PopupInfo::ShowOn(PopupInfo* line, const std::string& text, af::UiColor color, bool timeIndependent) {
+    if (!line) return;
+    if (timeIndependent)
+        line->ShowTimeIndependent(text);
+    else
+        line->Show(text, color);
+}
+
 void PopupInfo::Begin(const std::string& text) {
     GetObject().SetActive(true);
     StopRoutine(fade);

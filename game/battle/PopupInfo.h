@@ -22,6 +22,9 @@ public:
 
     void Show(const std::string& text, af::UiColor color);
     void ShowTimeIndependent(const std::string& text);
+    // A hub's ShowPopupInfo: on real time (white) when `timeIndependent`, else on game time in
+    // `color`; nothing without a line.
+    static void ShowOn(PopupInfo* line, const std::string& text, af::UiColor color, bool timeIndependent);
 
 private:
     void Begin(const std::string& text);

@@ -208,6 +208,12 @@ public:
     size_t RunningRoutines() const { return routines.size(); }
     const RoutineClock& Clock() const { return clock; }
 
+    // The share of a fixed step that the scaled time owes but has not run yet. With the clocks
+    // in `time` and the generator's state it is all a run needs to go on exactly as another did
+    // from the same point (a replay).
+    double FixedStepBacklog() const { return fixedAccumulator; }
+    void SetFixedStepBacklog(double seconds) { fixedAccumulator = seconds; }
+
 private:
     friend class Object;
     friend class Component;

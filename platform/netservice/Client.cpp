@@ -100,6 +100,8 @@ bool Client::CreateRoom(std::string_view name, const RoomOptions& options) {
     m.visible = options.visible;
     m.properties = options.customProperties;
     m.lobbyKeys = options.lobbyProperties;
+    m.masterCalls = options.masterOnlyCalls;
+    m.masterKeys = options.masterOnlyRoomKeys;
     impl->stateBeforeJoin = impl->state;
     if (!impl->SendMessage(m)) return false;
     impl->state = ClientState::Joining;
@@ -124,6 +126,12 @@ const RoomState* Client::CurrentRoom() const { return impl->room ? &*impl->room 
 
 bool Client::SetRoomProperties(const PropertyTable& properties, const PropertyTable& expected) {
     if (!impl->room || properties.Empty()) return false;
+    if (!IsMasterClient())
+        for (const auto& entry : properties.Entries())
+            if (impl->IsDeclared(impl->room->masterOnlyRoomKeys, entry.first)) {
+                Log::Warning("client: room property '" + entry.first + "' is the master's to write; not sent");
+                return false;
+            }
     if (expected.Empty()) impl->room->customProperties.Merge(properties);
     return impl->SendMessage(SetRoomProps{properties, expected});
 }
@@ -192,27 +200,26 @@ std::int32_t Client::OwnerOf(std::int32_t viewId) const {
     return it == impl->views.end() ? 0 : it->second.owner;
 }
 
-bool Client::Rpc(std::int32_t viewId, std::string_view method, RpcTarget target, ValueList args, bool masterOnly) {
+bool Client::Rpc(std::int32_t viewId, std::string_view method, RpcTarget target, ValueList args) {
     if (impl->state != ClientState::Joined) {
         Log::Warning("client: remote call '" + std::string(method) + "' outside a room");
         return false;
     }
     if (target == RpcTarget::Player) return false;  // RpcTo names the player
-    if (masterOnly && !IsMasterClient()) Log::Warning("client: master-only call '" + std::string(method) + "' sent by a client that is not the master");
-    const bool sent = impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(target), 0, masterOnly, args});
-    const bool runHere = (target == RpcTarget::All || target == RpcTarget::AllBuffered) && (!masterOnly || IsMasterClient());
-    if (runHere)
+    if (!impl->MayCall(method)) return false;
+    const bool sent = impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(target), 0, args});
+    if (target == RpcTarget::All || target == RpcTarget::AllBuffered)
         if (NetView* view = FindView(viewId)) view->OnRemoteCall(method, args, RpcInfo{impl->localActor, static_cast<std::uint32_t>(ServerTimestamp()), viewId});
     return sent;
 }
 
-bool Client::RpcTo(std::int32_t viewId, std::string_view method, std::int32_t actor, ValueList args, bool masterOnly) {
-    if (impl->state != ClientState::Joined) return false;
-    if (actor == impl->localActor && (!masterOnly || IsMasterClient())) {
+bool Client::RpcTo(std::int32_t viewId, std::string_view method, std::int32_t actor, ValueList args) {
+    if (impl->state != ClientState::Joined || !impl->MayCall(method)) return false;
+    if (actor == impl->localActor) {
         if (NetView* view = FindView(viewId)) view->OnRemoteCall(method, args, RpcInfo{impl->localActor, static_cast<std::uint32_t>(ServerTimestamp()), viewId});
         return true;
     }
-    return impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(RpcTarget::Player), actor, masterOnly, std::move(args)});
+    return impl->SendMessage(net::Rpc{viewId, std::string(method), static_cast<std::uint8_t>(RpcTarget::Player), actor, std::move(args)});
 }
 
 void Client::SetSendRate(int perSecond) { impl->sendRate = std::clamp(perSecond, 1, 100); }

@@ -59,6 +59,8 @@ public:
 
     // Properties. An unconditional room update is applied locally at once and echoed by the
     // server to everyone; a conditional one (expected non-empty) only when the server accepts.
+    // Keys the room reserved to its master (RoomOptions::masterOnlyRoomKeys) are refused here,
+    // and by the relay, unless this client is the master.
     bool SetRoomProperties(const PropertyTable& properties, const PropertyTable& expected = {});
     bool SetRoomOpenVisible(bool open, bool visible);  // master client only (the server checks)
     bool SetPlayerProperties(std::int32_t actor, const PropertyTable& properties);  // own only (the server checks)
@@ -88,9 +90,11 @@ public:
     bool IsMine(std::int32_t viewId) const;
     std::int32_t OwnerOf(std::int32_t viewId) const;  // 0 for scene-owned or unknown
 
-    // Remote calls by method name. All and AllBuffered run on this client at once.
-    bool Rpc(std::int32_t viewId, std::string_view method, RpcTarget target, ValueList args = {}, bool masterOnly = false);
-    bool RpcTo(std::int32_t viewId, std::string_view method, std::int32_t actor, ValueList args = {}, bool masterOnly = false);
+    // Remote calls by method name. All and AllBuffered run on this client at once. A method the
+    // room declared master-only (RoomOptions::masterOnlyCalls) is refused here, and by the
+    // relay, unless this client is the master.
+    bool Rpc(std::int32_t viewId, std::string_view method, RpcTarget target, ValueList args = {});
+    bool RpcTo(std::int32_t viewId, std::string_view method, std::int32_t actor, ValueList args = {});
 
     // State streams.
     void SetSendRate(int perSecond);

@@ -46,6 +46,7 @@ struct Client::Impl final : LinkSink {
     InstantiateHook instantiateHook;
     DestroyHook destroyHook;
     std::vector<RoomInfo> roomList;
+    std::vector<RoomInfo> pendingRoomList;  // pages of a list still arriving
     std::optional<RoomState> room;
     std::int32_t localActor = 0;
     std::map<std::int32_t, ViewRecord> views;
@@ -212,9 +213,13 @@ struct Client::Impl final : LinkSink {
         if (settings.autoJoinLobby && state == ClientState::ConnectedToServer) JoinLobby();
     }
     void On(Refused& m) { refusedReason = m.reason; }
+    // A list comes in pages, in order; the listeners hear of it once, with the last page.
     void On(net::RoomList& m) {
-        roomList.clear();
-        for (auto& r : m.rooms) roomList.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, r.properties});
+        if (m.page == 0) pendingRoomList.clear();
+        for (auto& r : m.rooms) pendingRoomList.push_back(RoomInfo{r.name, r.playerCount, r.maxPlayers, r.open, r.visible, r.properties});
+        if (!m.last) return;
+        roomList.swap(pendingRoomList);
+        pendingRoomList.clear();
         Notify([&](ClientListener& l) { l.OnRoomListUpdate(roomList); });
     }
     void On(JoinedLobby&) {
@@ -229,6 +234,8 @@ struct Client::Impl final : LinkSink {
         r.visible = m.visible;
         r.customProperties = m.properties;
         r.lobbyProperties = m.lobbyKeys;
+        r.masterOnlyCalls = m.masterCalls;
+        r.masterOnlyRoomKeys = m.masterKeys;
         r.masterActor = m.masterActor;
         for (auto& p : m.players) r.players.push_back(NetPlayer{p.actor, p.properties, p.actor == m.localActor});
         room = std::move(r);
@@ -254,7 +261,10 @@ struct Client::Impl final : LinkSink {
         case Operation::SetRoomProperties:
             Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdateFailed(m.reason); });
             break;
-        default: Log::Warning("client: operation failed: " + m.reason); break;
+        default:
+            Log::Warning("client: operation refused: " + m.reason);
+            Notify([&](ClientListener& l) { l.OnOperationRefused(static_cast<Operation>(m.operation), code, m.reason); });
+            break;
         }
     }
     void On(LeftRoom&) {
@@ -428,6 +438,18 @@ struct Client::Impl final : LinkSink {
     }
 
     bool IsMaster() const { return room && room->masterActor == localActor; }
+
+    static bool IsDeclared(const std::vector<std::string>& names, std::string_view name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    }
+
+    // The relay refuses a master-only call from anyone else; so does the client, before it runs
+    // the call locally as if it had been accepted.
+    bool MayCall(std::string_view method) const {
+        if (!room || IsMaster() || !IsDeclared(room->masterOnlyCalls, method)) return true;
+        Log::Warning("client: '" + std::string(method) + "' is a master-only call of this room; not sent");
+        return false;
+    }
 
     bool IsMine(std::int32_t viewId) const {
         if (!room) return false;

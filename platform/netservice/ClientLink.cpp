@@ -13,6 +13,9 @@
 namespace af::net {
 namespace {
 
+constexpr enet_uint32 kFirstConnectRetryMs = 100;
+constexpr enet_uint32 kConnectTimeoutLimit = ENET_PEER_TIMEOUT_LIMIT * ENET_PEER_DEFAULT_ROUND_TRIP_TIME / kFirstConnectRetryMs;
+
 class EnetLink final : public ClientLink {
 public:
     EnetLink(LinkSink& sink, bool threaded) : sink(sink), threaded(threaded) {}
@@ -37,7 +40,12 @@ public:
             return false;
         }
         address.port = settings.port;
-        host = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress local{};
+        if (!settings.localAddress.empty() && enet_address_set_host_ip(&local, settings.localAddress.c_str()) != 0) {
+            error = "bad local address '" + settings.localAddress + "'";
+            return false;
+        }
+        host = enet_host_create(settings.localAddress.empty() ? nullptr : &local, 1, 2, 0, 0);
         if (!host) {
             error = "cannot open a UDP socket";
             return false;
@@ -47,8 +55,13 @@ public:
             error = "cannot start a connection to " + target;
             return false;
         }
+        // A relay under a connect storm ignores requests past its handshake budget; asking again
+        // soon (0.1, 0.3, 0.7, 1.5 s ... instead of 0.5, 1.5, 3.5 s) gets a client in sooner
+        // within the same time-out.
+        peer->roundTripTime = kFirstConnectRetryMs;
         const auto timeout = static_cast<enet_uint32>(std::max(1000, settings.timeoutMs));
-        enet_peer_timeout(peer, 0, std::min<enet_uint32>(timeout, 5000), timeout);
+        // The retry limit scaled to match: the request is given up at the same time as before.
+        enet_peer_timeout(peer, kConnectTimeoutLimit, std::min<enet_uint32>(timeout, 5000), timeout);
         if (threaded) thread = std::thread([this] { Loop(); });
         return true;
     }

@@ -39,6 +39,7 @@ struct ConnectSettings {
     bool autoJoinLobby = true;  // join the lobby once connected and after leaving a room
     int sendRate = 15;          // state-stream sends per second
     int timeoutMs = 8000;       // silence after which the connection counts as lost
+    std::string localAddress;   // the local IP address to send from (empty: any)
 };
 
 struct RoomOptions {
@@ -47,6 +48,10 @@ struct RoomOptions {
     bool visible = true;
     PropertyTable customProperties;
     std::vector<std::string> lobbyProperties;  // keys shown in the lobby's room list
+    // What only the room's master may do, declared once at creation and enforced by the relay:
+    // remote-call methods, and room property keys it alone writes (or deletes).
+    std::vector<std::string> masterOnlyCalls;
+    std::vector<std::string> masterOnlyRoomKeys;
 };
 
 // A room as the lobby lists it.
@@ -73,6 +78,8 @@ struct RoomState {
     bool visible = true;
     PropertyTable customProperties;
     std::vector<std::string> lobbyProperties;
+    std::vector<std::string> masterOnlyCalls;
+    std::vector<std::string> masterOnlyRoomKeys;
     std::vector<NetPlayer> players;  // in join order
     std::int32_t masterActor = 0;
     int PlayerCount() const { return static_cast<int>(players.size()); }
@@ -171,6 +178,9 @@ public:
     virtual void OnRoomPropertiesUpdateFailed(const std::string& message) {}
     virtual void OnRoomStateUpdate(bool open, bool visible) {}
     virtual void OnPlayerPropertiesUpdate(const NetPlayer& player, const PropertyTable& changed) {}
+    // The relay refused something else this client sent: player properties, an instantiation, a
+    // remote call, more view ids (a budget, or the room's master-only declaration).
+    virtual void OnOperationRefused(Operation operation, FailCode code, const std::string& reason) {}
 };
 
 struct ClientStats {

@@ -19,25 +19,35 @@
 
 namespace af::net {
 
-inline constexpr std::uint32_t kProtocolVersion = 1;
+inline constexpr std::uint32_t kProtocolVersion = 2;
 inline constexpr int kMaxNameBytes = 64;
 inline constexpr int kMaxPathBytes = 128;
 inline constexpr int kMaxPlayersCap = 255;
 inline constexpr int kMaxStreamBytes = 1200;
 // A stream batch is sent when it grows past this, so that it fits one datagram.
 inline constexpr int kStreamBatchBytes = 1100;
-inline constexpr int kMaxListedRooms = 4096;
+// Rooms in one page of the lobby's room list; a list of more rooms goes as several pages.
+inline constexpr int kMaxRoomsPerPage = 1024;
 inline constexpr int kMaxObjects = 8192;
+// Names a room declares as its master's alone: remote-call methods and room property keys.
+inline constexpr int kMaxDeclaredNames = 64;
 // View ids below this are the scene's authored objects (the matchmaker, the round controller):
 // they exist on every client without instantiation and are controlled by the master client.
 inline constexpr std::int32_t kFirstInstantiatedViewId = 1000;
 
 enum class Delivery : std::uint8_t { Reliable, Unreliable };
 enum class RpcTarget : std::uint8_t { All = 0, Others = 1, AllBuffered = 2, OthersBuffered = 3, Player = 4 };
-enum class Operation : std::uint8_t { CreateRoom = 1, JoinRoom = 2, SetRoomProperties = 3, Instantiate = 4 };
+enum class Operation : std::uint8_t {
+    CreateRoom = 1, JoinRoom = 2, SetRoomProperties = 3, Instantiate = 4, SetPlayerProperties = 5, RemoteCall = 6,
+    RequestViewIds = 7
+};
 enum class FailCode : std::uint8_t {
     None = 0, NameTaken = 1, NotFound = 2, Full = 3, Closed = 4, TooManyRooms = 5, Invalid = 6,
-    ConditionFailed = 7, NotInRoom = 8, VersionMismatch = 9, ServerFull = 10
+    ConditionFailed = 7, NotInRoom = 8, VersionMismatch = 9, ServerFull = 10,
+    NotAllowed = 11,      // the room reserves it to its master
+    OverBudget = 12,      // a byte or count budget of the player, the room or the server
+    TooManyFromAddress = 13,
+    TimedOut = 14,
 };
 
 inline constexpr long long kI32Min = std::numeric_limits<std::int32_t>::min();
@@ -108,7 +118,9 @@ inline constexpr long long kFloatBig = 1LL << 40;
     F(Bool, open, 0, 1)                             \
     F(Bool, visible, 0, 1)                          \
     F(Props, properties, 0, kMaxTableEntries)       \
-    F(Strs, lobbyKeys, 0, 32)
+    F(Strs, lobbyKeys, 0, 32)                       \
+    F(Strs, masterCalls, 0, kMaxDeclaredNames)      \
+    F(Strs, masterKeys, 0, kMaxDeclaredNames)
 #define AF_NET_FIELDS_JoinRoom(F) F(Str, name, 1, kMaxNameBytes)
 #define AF_NET_FIELDS_LeaveRoom(F)
 // A non-empty `expected` makes the update conditional: applied only if every expected key
@@ -129,13 +141,13 @@ inline constexpr long long kFloatBig = 1LL << 40;
     F(U8, group, 0, 255)                            \
     F(Values, data, 0, kMaxValueListEntries)
 #define AF_NET_FIELDS_Destroy(F) F(I32, viewId, 1, kI32Max)
-// No sender field: the server stamps the sender, a client cannot name one.
+// No sender field: the server stamps the sender, a client cannot name one. Nor does a call say
+// whether it is master-only: the room declared that when it was created (CreateRoom.masterCalls).
 #define AF_NET_FIELDS_Rpc(F)                        \
     F(I32, viewId, 1, kI32Max)                      \
     F(Str, method, 1, kMaxNameBytes)                \
     F(U8, target, 0, 4)                             \
     F(I32, targetActor, 0, kI32Max)                 \
-    F(Bool, masterOnly, 0, 1)                       \
     F(Values, args, 0, kMaxValueListEntries)
 #define AF_NET_FIELDS_Stream(F)                     \
     F(I32, viewId, 1, kI32Max)                      \
@@ -169,7 +181,8 @@ inline constexpr long long kFloatBig = 1LL << 40;
 
 #define AF_NET_FIELDS_Welcome(F) F(U32, serverTime, 0, kU32Max)
 #define AF_NET_FIELDS_Refused(F) F(U8, code, 0, 255) F(Str, reason, 0, 256)
-#define AF_NET_FIELDS_RoomList(F) F(List, rooms, 0, kMaxListedRooms)
+// One page of the room list; the pages of one list arrive in order, the last one marked.
+#define AF_NET_FIELDS_RoomList(F) F(U16, page, 0, 65535) F(Bool, last, 0, 1) F(List, rooms, 0, kMaxRoomsPerPage)
 #define AF_NET_FIELDS_JoinedLobby(F)
 #define AF_NET_FIELDS_JoinedRoom(F)                 \
     F(Str, name, 1, kMaxNameBytes)                  \
@@ -179,6 +192,8 @@ inline constexpr long long kFloatBig = 1LL << 40;
     F(Bool, visible, 0, 1)                          \
     F(Props, properties, 0, kMaxTableEntries)       \
     F(Strs, lobbyKeys, 0, 32)                       \
+    F(Strs, masterCalls, 0, kMaxDeclaredNames)      \
+    F(Strs, masterKeys, 0, kMaxDeclaredNames)       \
     F(I32, localActor, 1, kI32Max)                  \
     F(I32, masterActor, 1, kI32Max)                 \
     F(List, players, 1, kMaxPlayersCap)             \

@@ -14,36 +14,48 @@ std::uint32_t SteadyMs() {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-bool InRange(std::int32_t id, const std::pair<std::int32_t, std::int32_t>& block) {
-    return id >= block.first && static_cast<std::int64_t>(id) < static_cast<std::int64_t>(block.first) + block.second;
-}
+// Bytes a page of the room list may hold before the next page starts.
+constexpr std::size_t kRoomListPageBytes = 16 * 1024;
+constexpr std::uint32_t kTimeoutScanMs = 50;
 
 } // namespace
 
 RelayCore::RelayCore(const RelaySettings& s, RelayTransport& t, Clock c)
-    : settings(s), transport(t), clock(c ? std::move(c) : Clock(SteadyMs)) {
+    : settings(s.Clamped()), transport(t), clock(c ? std::move(c) : Clock(SteadyMs)) {
     lastLobbyPush = clock();
+    lastTimeoutScan = lastLobbyPush;
 }
 
 RelayCore::~RelayCore() = default;
 
 // ---- connection events
 
-void RelayCore::OnConnect(PeerId id) {
+void RelayCore::OnConnect(PeerId id, const std::string& address) {
+    if (peers.count(id)) OnDisconnect(id);  // a reused id: the old peer is gone
+    if (static_cast<int>(peers.size()) >= settings.maxPeers)
+        return RefuseConnection(id, FailCode::ServerFull, "the server is full", "connection from " + (address.empty() ? "peer " + std::to_string(id) : address) + ": the server holds its maximum of " + std::to_string(settings.maxPeers) + " connections");
+    if (!address.empty() && peersPerAddress[address] >= settings.maxPeersPerAddress)
+        return RefuseConnection(id, FailCode::TooManyFromAddress, "too many connections from your address", "connection from " + address + ": over the limit of " + std::to_string(settings.maxPeersPerAddress) + " connections per address");
     Peer& peer = peers[id];
     peer = Peer{};
     peer.id = id;
+    peer.address = address;
     peer.connectedAt = clock();
+    peer.outsideRoomSince = peer.connectedAt;
     peer.lastRefill = peer.connectedAt;
     peer.tokens = settings.floodBurst;
+    if (!address.empty()) peersPerAddress[address]++;
 }
 
 void RelayCore::OnDisconnect(PeerId id) {
     auto it = peers.find(id);
     if (it == peers.end()) return;
     ExitRoom(it->second);
+    if (!it->second.address.empty() && --peersPerAddress[it->second.address] <= 0) peersPerAddress.erase(it->second.address);
     peers.erase(it);
 }
+
+void RelayCore::Kick(PeerId id, const std::string& reason) { DropPeer(id, reason); }
 
 void RelayCore::OnReceive(PeerId id, std::span<const std::uint8_t> bytes) {
     auto it = peers.find(id);
@@ -79,24 +91,87 @@ void RelayCore::OnReceive(PeerId id, std::span<const std::uint8_t> bytes) {
 
 void RelayCore::Tick() {
     const std::uint32_t now = clock();
-    std::vector<PeerId> late;
-    for (const auto& [id, peer] : peers)
-        if (!peer.welcomed && now - peer.connectedAt > static_cast<std::uint32_t>(settings.helloTimeoutMs)) late.push_back(id);
-    for (PeerId id : late) DropPeer(id, "no hello within " + std::to_string(settings.helloTimeoutMs) + " ms");
-
-    if (now - lastStreamFlush >= static_cast<std::uint32_t>(settings.streamBatchMs)) {
-        lastStreamFlush = now;
-        for (auto& room : rooms) FlushStreams(*room);
+    if (now - lastTimeoutScan >= kTimeoutScanMs) {
+        lastTimeoutScan = now;
+        CheckTimeouts(now);
     }
-    if (now - lastLobbyPush < static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) return;
-    lastLobbyPush = now;
-    for (auto& [version, dirty] : lobbyDirty) {
-        if (!dirty) continue;
-        dirty = false;
-        std::vector<PeerId> to;
-        for (const auto& [id, peer] : peers)
-            if (peer.inLobby && peer.gameVersion == version) to.push_back(id);
-        if (!to.empty()) SendRoomList(version, to);
+    // Each room's stream batch leaves on the room's own beat, one window apart, and the rooms'
+    // beats are spread over the window: the relay sends a little every millisecond rather than
+    // every room's batch in one burst, whose last receivers would wait for all the others (an
+    // interleaved A/B at 1,000 clients: p99 11.6-14.0 ms against 13.1-20.5 ms for one beat).
+    if (now != lastStreamFlush && settings.streamBatchMs > 0) {
+        lastStreamFlush = now;
+        const auto window = static_cast<std::uint32_t>(settings.streamBatchMs);
+        for (auto& room : rooms) {
+            if (static_cast<std::int32_t>(now - room->nextFlush) < 0) continue;
+            FlushStreams(*room);
+            const std::uint32_t late = now - room->nextFlush;
+            room->nextFlush = now + window - late % window;
+        }
+    }
+    if (now - lastLobbyPush >= static_cast<std::uint32_t>(settings.lobbyPushIntervalMs)) {
+        lastLobbyPush = now;
+        listBytesThisWindow = 0;
+        for (auto& [version, dirty] : lobbyDirty) {
+            if (!dirty) continue;
+            dirty = false;
+            for (auto& [id, peer] : peers)
+                if (peer.inLobby && peer.gameVersion == version) WantList(peer);
+        }
+    }
+    ServeLists();
+}
+
+void RelayCore::WantList(Peer& peer) {
+    if (peer.wantsList) return;
+    peer.wantsList = true;
+    listQueue.push_back(peer.id);
+}
+
+// Room lists go out within a byte budget per push interval, first asked first served: a lobby
+// of thousands (a connect storm passes through it) waits its turn instead of flooding the
+// relay's queues; a client that leaves the lobby before its turn costs nothing.
+void RelayCore::ServeLists() {
+    const std::int64_t budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(settings.lobbyBytesPerSecond) * settings.lobbyPushIntervalMs / 1000);
+    std::map<std::string, std::vector<std::vector<std::uint8_t>>> pages;
+    std::map<std::string, std::int64_t> listBytes;
+    std::map<std::string, std::vector<PeerId>> to;
+    while (!listQueue.empty()) {
+        auto it = peers.find(listQueue.front());
+        if (it == peers.end() || !it->second.wantsList || !it->second.inLobby) {
+            if (it != peers.end()) it->second.wantsList = false;
+            listQueue.pop_front();
+            continue;
+        }
+        Peer& peer = it->second;
+        if (!pages.count(peer.gameVersion)) {
+            pages[peer.gameVersion] = RoomListPages(peer.gameVersion);
+            std::int64_t bytes = 0;
+            for (const auto& page : pages[peer.gameVersion]) bytes += static_cast<std::int64_t>(page.size());
+            listBytes[peer.gameVersion] = bytes;
+        }
+        const std::int64_t cost = listBytes[peer.gameVersion];
+        if (listBytesThisWindow > 0 && listBytesThisWindow + cost > budget) break;
+        listBytesThisWindow += cost;
+        peer.wantsList = false;
+        to[peer.gameVersion].push_back(peer.id);
+        listQueue.pop_front();
+    }
+    for (const auto& [version, peerIds] : to)
+        for (const auto& page : pages[version]) SendBytes(peerIds, page, RoomList::kDelivery);
+}
+
+void RelayCore::CheckTimeouts(std::uint32_t now) {
+    std::vector<std::pair<PeerId, bool>> late;  // (peer, welcomed)
+    for (const auto& [id, peer] : peers) {
+        if (!peer.welcomed && now - peer.connectedAt > static_cast<std::uint32_t>(settings.helloTimeoutMs)) late.emplace_back(id, false);
+        else if (peer.welcomed && !peer.room && now - peer.outsideRoomSince > static_cast<std::uint32_t>(settings.lobbyIdleTimeoutMs)) late.emplace_back(id, true);
+    }
+    for (auto [id, welcomed] : late) {
+        stats.timeouts++;
+        Refused refused{static_cast<std::uint8_t>(FailCode::TimedOut), welcomed ? "no room joined in time" : "no hello in time"};
+        Send(id, refused);
+        DropPeer(id, welcomed ? "in no room for " + std::to_string(settings.lobbyIdleTimeoutMs) + " ms" : "no hello within " + std::to_string(settings.helloTimeoutMs) + " ms");
     }
 }
 
@@ -106,6 +181,7 @@ RelayStats RelayCore::Stats() const {
     s.rooms = static_cast<int>(rooms.size());
     s.players = 0;
     for (const auto& room : rooms) s.players += static_cast<int>(room->players.size());
+    s.roomBytes = totalRoomBytes;
     return s;
 }
 
@@ -123,27 +199,51 @@ bool RelayCore::TakeToken(Peer& peer) {
 
 std::string RelayCore::Describe(const Peer& peer) const {
     std::string text = "peer " + std::to_string(peer.id);
+    if (!peer.address.empty()) text += " at " + peer.address;
     if (peer.room) text = "actor " + std::to_string(peer.actor) + " of room '" + peer.room->name + "' (" + text + ")";
     return text;
 }
 
+void RelayCore::LimitedWarning(LogLimit& limit, const std::string& line) {
+    constexpr int kPerSecond = 20;
+    const std::uint32_t now = clock();
+    if (now - limit.windowStart >= 1000) {
+        if (limit.suppressed > 0) Log::Warning("relay: " + std::to_string(limit.suppressed) + " more like the above in the last second, not logged");
+        limit.windowStart = now;
+        limit.inWindow = 0;
+        limit.suppressed = 0;
+    }
+    if (++limit.inWindow > kPerSecond) {
+        limit.suppressed++;
+        return;
+    }
+    Log::Warning(line);
+}
+
 void RelayCore::Malformed(Peer& peer, const std::string& reason) {
     stats.malformed++;
-    Log::Warning("relay: dropped malformed datagram from " + Describe(peer) + ": " + reason);
+    LimitedWarning(malformedLog, "relay: dropped malformed datagram from " + Describe(peer) + ": " + reason);
     if (++peer.malformed > settings.maxMalformedPerPeer) DropPeer(peer.id, "too many malformed datagrams");
 }
 
 void RelayCore::Refuse(const Peer& peer, const std::string& what) {
     stats.refused++;
-    Log::Warning("relay: refused " + what + " from " + Describe(peer));
+    LimitedWarning(refusalLog, "relay: refused " + what + " from " + Describe(peer));
+}
+
+void RelayCore::RefuseConnection(PeerId id, FailCode code, const std::string& reason, const std::string& log) {
+    stats.connectionsRefused++;
+    LimitedWarning(connectionLog, "relay: refused " + log);
+    Refused refused{static_cast<std::uint8_t>(code), reason};
+    Send(id, refused);
+    transport.Disconnect(id);
 }
 
 void RelayCore::DropPeer(PeerId id, const std::string& reason) {
     auto it = peers.find(id);
     if (it == peers.end()) return;
-    Log::Warning("relay: disconnecting " + Describe(it->second) + ": " + reason);
-    ExitRoom(it->second);
-    peers.erase(it);
+    LimitedWarning(connectionLog, "relay: disconnecting " + Describe(it->second) + ": " + reason);
+    OnDisconnect(id);
     transport.Disconnect(id);
 }
 
@@ -165,16 +265,7 @@ bool RelayCore::WithinTableLimit(const Peer& peer, const PropertyTable& current,
 
 // ---- sending
 
-template <class M>
-void RelayCore::SendMany(std::span<const PeerId> to, const M& message) {
-    if (to.empty()) return;
-    std::string error;
-    if (!Encode(message, scratch, &error)) {
-        Log::Error("relay: cannot encode " + error);
-        return;
-    }
-    SendBytes(to, scratch, M::kDelivery);
-}
+void RelayCore::EncodeFailed(const std::string& error) { Log::Error("relay: cannot encode " + error); }
 
 void RelayCore::SendBytes(std::span<const PeerId> to, std::span<const std::uint8_t> bytes, Delivery delivery) {
     if (to.empty()) return;
@@ -203,11 +294,36 @@ std::int32_t RelayCore::ControllerOf(const Room& room, std::int32_t viewId) cons
     return it->second.entry.owner != 0 ? it->second.entry.owner : room.master;
 }
 
-void RelayCore::SendRoomList(const std::string& gameVersion, std::span<const PeerId> to) {
-    RoomList list;
-    for (const auto& room : rooms) {
-        if (room->gameVersion != gameVersion || !room->visible) continue;
-        if (static_cast<int>(list.rooms.size()) >= kMaxListedRooms) break;
+bool RelayCore::IsSceneObject(const Room& room, std::int32_t viewId) const {
+    if (viewId < kFirstInstantiatedViewId) return true;
+    auto it = room.objects.find(viewId);
+    return it != room.objects.end() && it->second.entry.owner == 0;
+}
+
+std::vector<std::vector<std::uint8_t>> RelayCore::RoomListPages(const std::string& gameVersion) {
+    std::vector<std::vector<std::uint8_t>> out;
+    // Joinable rooms first, so that a capped list still offers somewhere to play.
+    std::vector<const Room*> listed;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& room : rooms) {
+            if (room->gameVersion != gameVersion || !room->visible) continue;
+            const bool joinable = room->open && static_cast<int>(room->players.size()) < room->maxPlayers;
+            if (joinable == (pass == 0) && static_cast<int>(listed.size()) < settings.maxListedRooms) listed.push_back(room.get());
+        }
+    RoomList page;
+    std::size_t pageBytes = 0;
+    auto flush = [&](bool last) {
+        page.last = last;
+        std::string error;
+        if (Encode(page, out.emplace_back(), &error)) ++page.page;
+        else {
+            EncodeFailed(error);
+            out.pop_back();
+        }
+        page.rooms.clear();
+        pageBytes = 0;
+    };
+    for (const Room* room : listed) {
         RoomEntry entry;
         entry.name = room->name;
         entry.playerCount = static_cast<std::uint16_t>(room->players.size());
@@ -215,9 +331,13 @@ void RelayCore::SendRoomList(const std::string& gameVersion, std::span<const Pee
         entry.open = room->open;
         entry.visible = room->visible;
         entry.properties = room->properties.Subset(room->lobbyKeys);
-        list.rooms.push_back(std::move(entry));
+        const std::size_t bytes = WireSizeOf(entry);
+        if (!page.rooms.empty() && (pageBytes + bytes > kRoomListPageBytes || static_cast<int>(page.rooms.size()) >= kMaxRoomsPerPage)) flush(false);
+        pageBytes += bytes;
+        page.rooms.push_back(std::move(entry));
     }
-    SendMany(to, list);
+    flush(true);
+    return out;
 }
 
 // ---- handshake and lobby
@@ -237,6 +357,7 @@ void RelayCore::Handle(Peer& peer, const Hello& m) {
     }
     peer.welcomed = true;
     peer.gameVersion = m.gameVersion;
+    peer.outsideRoomSince = clock();
     Welcome welcome;
     welcome.serverTime = clock();
     Send(peer.id, welcome);
@@ -249,7 +370,8 @@ void RelayCore::Handle(Peer& peer, const JoinLobby&) {
     }
     peer.inLobby = true;
     Send(peer.id, net::JoinedLobby{});
-    SendRoomList(peer.gameVersion, std::span<const PeerId>(&peer.id, 1));
+    WantList(peer);
+    ServeLists();
 }
 
 void RelayCore::Handle(Peer& peer, const LeaveLobby&) { peer.inLobby = false; }
@@ -264,8 +386,15 @@ void RelayCore::Handle(Peer& peer, const CreateRoom& m) {
         return Fail(peer, Operation::CreateRoom, FailCode::TooManyRooms, "the server holds its maximum of " + std::to_string(settings.maxRooms) + " rooms");
     if (m.maxPlayers > settings.maxPlayersPerRoom)
         return Fail(peer, Operation::CreateRoom, FailCode::Invalid, "at most " + std::to_string(settings.maxPlayersPerRoom) + " players per room");
-    if (static_cast<int>(m.properties.Size()) > settings.maxPropertiesPerTable)
+    PropertyTable properties;
+    properties.Merge(m.properties);  // nulls in a creation mean nothing
+    if (static_cast<int>(properties.Size()) > settings.maxPropertiesPerTable)
         return Fail(peer, Operation::CreateRoom, FailCode::Invalid, "too many room properties");
+    const std::int64_t propertyBytes = static_cast<std::int64_t>(WireSize(properties));
+    if (propertyBytes > settings.maxRoomSnapshotBytes / 2)
+        return Fail(peer, Operation::CreateRoom, FailCode::OverBudget, "room properties of " + std::to_string(propertyBytes) + " bytes, over half the room's budget");
+    if (totalRoomBytes + propertyBytes > settings.maxTotalRoomBytes)
+        return Fail(peer, Operation::CreateRoom, FailCode::OverBudget, "the server's room memory is used up");
 
     auto room = std::make_unique<Room>();
     room->name = name;
@@ -273,8 +402,15 @@ void RelayCore::Handle(Peer& peer, const CreateRoom& m) {
     room->maxPlayers = m.maxPlayers;
     room->open = m.open;
     room->visible = m.visible;
-    room->properties.Merge(m.properties);
+    room->properties = std::move(properties);
     room->lobbyKeys = m.lobbyKeys;
+    room->masterCalls = m.masterCalls;
+    room->masterKeys = m.masterKeys;
+    room->nextFlush = clock() + (roomPhase++ * 7u) % static_cast<std::uint32_t>(std::max(1, settings.streamBatchMs));
+    if (!LobbyBytesFit(*room, room->properties))
+        return Fail(peer, Operation::CreateRoom, FailCode::OverBudget, "lobby-listed properties over " + std::to_string(settings.maxLobbyBytesPerRoom) + " bytes");
+    room->propertyBytes = propertyBytes;
+    totalRoomBytes += propertyBytes;
     Room& ref = *room;
     roomsByName[name] = room.get();
     rooms.push_back(std::move(room));
@@ -292,42 +428,69 @@ void RelayCore::Handle(Peer& peer, const JoinRoom& m) {
     EnterRoom(peer, room, false);
 }
 
-void RelayCore::EnterRoom(Peer& peer, Room& room, bool created) {
-    FlushStreams(room);
-    Player player;
-    player.actor = room.nextActor++;
-    player.peer = peer.id;
-    player.viewBlocks.emplace_back(room.nextViewId, settings.viewIdBlock);
-    room.nextViewId += settings.viewIdBlock;
-    if (room.master == 0) room.master = player.actor;
-    peer.room = &room;
-    peer.actor = player.actor;
-    peer.inLobby = false;
-
+JoinedRoom RelayCore::MakeSnapshot(const Room& room) const {
     JoinedRoom joined;
     joined.name = room.name;
-    joined.created = created;
     joined.maxPlayers = static_cast<std::uint16_t>(room.maxPlayers);
     joined.open = room.open;
     joined.visible = room.visible;
     joined.properties = room.properties;
     joined.lobbyKeys = room.lobbyKeys;
-    joined.localActor = player.actor;
+    joined.masterCalls = room.masterCalls;
+    joined.masterKeys = room.masterKeys;
     joined.masterActor = room.master;
-    joined.viewIdBase = player.viewBlocks[0].first;
-    joined.viewIdCount = player.viewBlocks[0].second;
-    room.players.push_back(player);
     for (const auto& p : room.players) joined.players.push_back(PlayerEntry{p.actor, p.properties});
     std::vector<const Object*> objects;
     for (const auto& [id, object] : room.objects) objects.push_back(&object);
     std::sort(objects.begin(), objects.end(), [](const Object* a, const Object* b) { return a->order < b->order; });
     for (const Object* object : objects) joined.objects.push_back(object->entry);
-    Send(peer.id, joined);
+    return joined;
+}
+
+void RelayCore::EnterRoom(Peer& peer, Room& room, bool created) {
+    FlushStreams(room);
+    Player player;
+    player.actor = room.nextActor;
+    player.peer = peer.id;
+    const int block = GrantBlock(room, player.actor);
+    auto undo = [&](FailCode code, const std::string& reason) {
+        if (block >= 0) room.blockHolder[static_cast<std::size_t>(block)] = 0;
+        if (room.players.empty()) RemoveRoom(room);
+        Fail(peer, created ? Operation::CreateRoom : Operation::JoinRoom, code, reason);
+    };
+    if (block < 0) return undo(FailCode::Full, "room '" + room.name + "' has no view ids left");
+    if (room.nextActor == kI32Max) return undo(FailCode::Full, "room '" + room.name + "' has used all its actor numbers");
+    player.viewBlocks.push_back(block);
+
+    // The whole snapshot is encoded before anything changes, so a join either happens whole or
+    // is refused with a reason: never a player the others see and the joiner does not.
+    JoinedRoom joined = MakeSnapshot(room);
+    joined.created = created;
+    joined.localActor = player.actor;
+    joined.masterActor = room.master == 0 ? player.actor : room.master;
+    joined.viewIdBase = BlockBase(block);
+    joined.viewIdCount = settings.viewIdBlock;
+    joined.players.push_back(PlayerEntry{player.actor, {}});
+    std::string error;
+    if (!Encode(joined, scratch, &error) || static_cast<int>(scratch.size()) > settings.maxOutgoingBytes) {
+        Log::Error("relay: room '" + room.name + "' cannot be joined: " + (error.empty() ? std::to_string(scratch.size()) + "-byte snapshot" : error));
+        return undo(FailCode::Invalid, "the room's state cannot be sent");
+    }
+
+    room.nextActor++;
+    if (room.master == 0) room.master = player.actor;
+    peer.room = &room;
+    peer.actor = player.actor;
+    peer.inLobby = false;
+    player.propertyBytes = static_cast<std::int64_t>(WireSize(player.properties));
+    totalRoomBytes += kPlayerEntryBytes + player.propertyBytes;
+    room.players.push_back(player);
+    SendBytes(std::span<const PeerId>(&peer.id, 1), scratch, JoinedRoom::kDelivery);
     // Buffered calls follow the room's state, in the order they were sent.
     for (const auto& call : room.buffered) SendBytes(std::span<const PeerId>(&peer.id, 1), call.bytes, Delivery::Reliable);
 
     auto others = PeersOf(room, player.actor);
-    SendMany(others, PlayerJoined{player.actor, player.properties});
+    SendMany(others, PlayerJoined{player.actor, {}});
     MarkLobbyDirty(room.gameVersion);
 }
 
@@ -345,166 +508,39 @@ void RelayCore::ExitRoom(Peer& peer) {
     const std::int32_t actor = peer.actor;
     peer.room = nullptr;
     peer.actor = 0;
+    peer.outsideRoomSince = clock();
 
-    auto it = std::find_if(room.players.begin(), room.players.end(), [&](const Player& p) { return p.actor == actor; });
-    std::size_t index = static_cast<std::size_t>(it - room.players.begin());
-    if (it != room.players.end()) room.players.erase(it);
-
-    // The leaver's own objects go with it; scene-owned ones stay and follow the master.
+    // The leaver's own objects go with it (their calls with them); scene-owned ones stay and
+    // follow the master. Then the calls it left on other objects.
     std::vector<std::int32_t> owned;
     for (const auto& [id, object] : room.objects)
         if (object.entry.owner == actor) owned.push_back(id);
     for (std::int32_t id : owned) RemoveObject(room, id);
+    DropBufferedOfLeaver(room, actor);
+
+    auto it = std::find_if(room.players.begin(), room.players.end(), [&](const Player& p) { return p.actor == actor; });
+    const std::size_t index = static_cast<std::size_t>(it - room.players.begin());
+    if (it != room.players.end()) {
+        ReleaseBlocks(room, *it);
+        totalRoomBytes -= kPlayerEntryBytes + it->propertyBytes;
+        room.players.erase(it);  // scene objects it created stay: their bytes are the room's now
+    }
 
     if (room.master == actor) room.master = room.players.empty() ? 0 : room.players[index % room.players.size()].actor;
 
     if (room.players.empty()) {
-        MarkLobbyDirty(room.gameVersion);
-        roomsByName.erase(room.name);
-        rooms.erase(std::find_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }));
+        RemoveRoom(room);
         return;
     }
     SendMany(PeersOf(room), PlayerLeft{actor, room.master});
     MarkLobbyDirty(room.gameVersion);
 }
 
-void RelayCore::RemoveObject(Room& room, std::int32_t viewId) {
-    room.objects.erase(viewId);
-    std::erase_if(room.buffered, [&](const BufferedCall& call) { return call.viewId == viewId; });
-}
-
-// ---- properties
-
-void RelayCore::Handle(Peer& peer, const SetRoomProps& m) {
-    if (!peer.room) return Refuse(peer, "room properties while in no room");
-    Room& room = *peer.room;
-    if (!WithinTableLimit(peer, room.properties, m.properties, "room properties")) return;
-    for (const auto& [key, expected] : m.expected.Entries()) {
-        const NetValue* current = room.properties.Find(key);
-        const bool holds = current ? *current == expected : std::holds_alternative<std::monostate>(expected);
-        if (!holds) return Fail(peer, Operation::SetRoomProperties, FailCode::ConditionFailed, "property '" + key + "' no longer holds the expected value");
-    }
-    room.properties.Merge(m.properties);
-    SendMany(PeersOf(room), RoomPropsChanged{peer.actor, m.properties});
-    for (const auto& entry : m.properties.Entries())
-        if (std::find(room.lobbyKeys.begin(), room.lobbyKeys.end(), entry.first) != room.lobbyKeys.end()) {
-            MarkLobbyDirty(room.gameVersion);
-            break;
-        }
-}
-
-void RelayCore::Handle(Peer& peer, const SetRoomState& m) {
-    if (!peer.room) return Refuse(peer, "room state while in no room");
-    Room& room = *peer.room;
-    if (peer.actor != room.master) return Refuse(peer, std::string("closing or hiding the room (open=") + (m.open ? "1" : "0") + ", visible=" + (m.visible ? "1" : "0") + ") by a client that is not the master");
-    room.open = m.open;
-    room.visible = m.visible;
-    SendMany(PeersOf(room), RoomStateChanged{peer.actor, m.open, m.visible});
+void RelayCore::RemoveRoom(Room& room) {
     MarkLobbyDirty(room.gameVersion);
+    totalRoomBytes -= RoomBytes(room);
+    roomsByName.erase(room.name);
+    rooms.erase(std::find_if(rooms.begin(), rooms.end(), [&](const auto& r) { return r.get() == &room; }));
 }
-
-void RelayCore::Handle(Peer& peer, const SetPlayerProps& m) {
-    if (!peer.room) return Refuse(peer, "player properties while in no room");
-    Room& room = *peer.room;
-    if (m.actor != peer.actor) return Refuse(peer, "writing the player properties of actor " + std::to_string(m.actor));
-    Player* player = FindPlayer(room, peer.actor);
-    if (!player || !WithinTableLimit(peer, player->properties, m.properties, "player properties")) return;
-    player->properties.Merge(m.properties);
-    SendMany(PeersOf(room), PlayerPropsChanged{peer.actor, m.properties});
-}
-
-// ---- networked objects
-
-void RelayCore::Handle(Peer& peer, const Instantiate& m) {
-    if (!peer.room) return Refuse(peer, "instantiation while in no room");
-    Room& room = *peer.room;
-    Player* player = FindPlayer(room, peer.actor);
-    if (!player) return;
-    const bool granted = std::any_of(player->viewBlocks.begin(), player->viewBlocks.end(), [&](const auto& b) { return InRange(m.viewId, b); });
-    if (!granted) return Refuse(peer, "instantiating with view id " + std::to_string(m.viewId) + " not granted to it");
-    if (room.objects.count(m.viewId)) return Refuse(peer, "instantiating with view id " + std::to_string(m.viewId) + " already in use");
-    if (m.sceneOwned && peer.actor != room.master) return Refuse(peer, "instantiating a scene object by a client that is not the master");
-    if (static_cast<int>(room.objects.size()) >= settings.maxObjectsPerRoom) return Refuse(peer, "instantiation over the room's object limit");
-    Object object;
-    object.entry = ObjectEntry{m.viewId, m.sceneOwned ? 0 : peer.actor, m.templatePath, m.position, m.rotation, m.group, m.data, peer.actor};
-    object.order = room.nextObjectOrder++;
-    Instantiated event;
-    event.objects.push_back(object.entry);
-    room.objects.emplace(m.viewId, std::move(object));
-    SendMany(PeersOf(room, peer.actor), event);
-}
-
-void RelayCore::Handle(Peer& peer, const Destroy& m) {
-    if (!peer.room) return Refuse(peer, "destruction while in no room");
-    Room& room = *peer.room;
-    if (!room.objects.count(m.viewId)) return;  // already gone: a race, not a fault
-    if (ControllerOf(room, m.viewId) != peer.actor) return Refuse(peer, "destroying view " + std::to_string(m.viewId) + " that it does not control");
-    RemoveObject(room, m.viewId);
-    SendMany(PeersOf(room, peer.actor), Destroyed{m.viewId});
-}
-
-void RelayCore::Handle(Peer& peer, const RequestViewIds&) {
-    if (!peer.room) return Refuse(peer, "view ids while in no room");
-    Room& room = *peer.room;
-    Player* player = FindPlayer(room, peer.actor);
-    if (!player) return;
-    if (static_cast<int>(player->viewBlocks.size()) >= settings.maxViewIdBlocksPerPlayer) return Refuse(peer, "more view ids than its limit");
-    if (room.nextViewId > kI32Max - settings.viewIdBlock) return Refuse(peer, "view ids: the room has used them all");
-    player->viewBlocks.emplace_back(room.nextViewId, settings.viewIdBlock);
-    Send(peer.id, ViewIdGrant{room.nextViewId, settings.viewIdBlock});
-    room.nextViewId += settings.viewIdBlock;
-}
-
-// ---- calls and streams
-
-void RelayCore::Handle(Peer& peer, const Rpc& m) {
-    if (!peer.room) return Refuse(peer, "remote call '" + m.method + "' while in no room");
-    Room& room = *peer.room;
-    if (m.masterOnly && peer.actor != room.master) return Refuse(peer, "master-only call '" + m.method + "' by a client that is not the master");
-    if (ControllerOf(room, m.viewId) == 0) return;  // the object is gone: a late call, not a fault
-    const auto target = static_cast<RpcTarget>(m.target);
-    RpcEvent event{m.viewId, m.method, peer.actor, clock(), m.args};
-    std::string error;
-    if (!Encode(event, scratch, &error)) return Refuse(peer, "remote call: " + error);
-
-    if (target == RpcTarget::Player) {
-        Player* to = FindPlayer(room, m.targetActor);
-        if (!to) return;  // the player left meanwhile
-        SendBytes(std::span<const PeerId>(&to->peer, 1), scratch, Delivery::Reliable);
-        return;
-    }
-    if (target == RpcTarget::AllBuffered || target == RpcTarget::OthersBuffered) {
-        if (static_cast<int>(room.buffered.size()) >= settings.maxBufferedCallsPerRoom)
-            return Refuse(peer, "buffered call '" + m.method + "' over the room's limit of " + std::to_string(settings.maxBufferedCallsPerRoom));
-        room.buffered.push_back(BufferedCall{m.viewId, scratch});
-    }
-    // The sender of an All call has run it already.
-    SendBytes(PeersOf(room, peer.actor), scratch, Delivery::Reliable);
-}
-
-void RelayCore::Handle(Peer& peer, const Stream& m) {
-    if (!peer.room) return Refuse(peer, "state stream while in no room");
-    Room& room = *peer.room;
-    const std::int32_t controller = ControllerOf(room, m.viewId);
-    if (controller == 0) return;  // the object is gone
-    if (controller != peer.actor) return Refuse(peer, "state stream for view " + std::to_string(m.viewId) + " that it does not control");
-    if (settings.streamBatchMs <= 0) {
-        SendMany(PeersOf(room, peer.actor), StreamEvent{m.viewId, peer.actor, m.sequence, m.payload});
-        return;
-    }
-    room.pendingStreams.push_back(StreamRecord{m.viewId, peer.actor, m.sequence, m.payload});
-    room.pendingStreamBytes += 12 + m.payload.size();
-    if (room.pendingStreamBytes >= static_cast<std::size_t>(kStreamBatchBytes) || room.pendingStreams.size() >= 256) FlushStreams(room);
-}
-
-void RelayCore::FlushStreams(Room& room) {
-    if (room.pendingStreams.empty()) return;
-    StreamBatch batch;
-    batch.records.swap(room.pendingStreams);
-    room.pendingStreamBytes = 0;
-    SendMany(PeersOf(room), batch);
-}
-
-void RelayCore::Handle(Peer& peer, const Ping& m) { Send(peer.id, Pong{m.clientTime, clock()}); }
 
 } // namespace af::net

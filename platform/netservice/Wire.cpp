@@ -225,4 +225,12 @@ bool WireReader::Strs(std::vector<std::string>& v, long long lo, long long hi, c
     return true;
 }
 
+std::size_t WireSize(const PropertyTable& table) {
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.clear();
+    WireWriter writer(buffer);
+    writer.Props(table, 0, 0xFFFF, "table");
+    return buffer.size();
+}
+
 } // namespace af::net

@@ -153,4 +153,16 @@ public:
     }
 };
 
+// Encoded sizes: what the relay's byte budgets count (a table as a field, a record as it
+// travels inside a message).
+std::size_t WireSize(const PropertyTable& table);
+template <class T>
+std::size_t WireSizeOf(const T& record) {
+    thread_local std::vector<std::uint8_t> buffer;
+    buffer.clear();
+    WireWriter writer(buffer);
+    const_cast<T&>(record).Serialize(writer);
+    return buffer.size();
+}
+
 } // namespace af::net

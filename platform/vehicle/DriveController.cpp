@@ -80,7 +80,10 @@ TankDriver* DriveController::Driver() const {
 TankCommand DriveController::TakeCommand() {
     TankCommand next;
     if (controllable && !externalControl)
-        if (TankDriver* d = Driver()) next = d->NextCommand(*this);
+        if (TankDriver* d = Driver()) {
+            next = d->NextCommand(*this);
+            ++commandsTaken;
+        }
     if (requestedAmmo >= 0) {
         next.selectAmmo = requestedAmmo;
         requestedAmmo = -1;

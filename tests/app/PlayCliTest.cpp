@@ -51,8 +51,27 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownSize", "--size Huge", "--size must be One, Two, Three or Four"},
                       Refusal{"UnknownSide", "--side Neutral", "--side must be AntiNazy or Nazy"},
                       Refusal{"MissionOnTheBattlefield", "--mission 2", "--mission is for --mode missions"},
-                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions or battlefield"}),
+                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield or tutorial"},
+                      Refusal{"MapInTheTutorial", "--mode tutorial --map Steppe", "--map is not for --mode tutorial"},
+                      Refusal{"SizeInTheTutorial", "--mode tutorial --size One", "--size is not for --mode tutorial"},
+                      Refusal{"RecordFromTheMenu", "--record x.afreplay",
+                              "--record records a battle named by a battle option"},
+                      Refusal{"AScriptWithABattle", "--script x.txt --mode missions", "--script starts in the menu"},
+                      Refusal{"AScriptThatIsNotThere", "--script /nonexistent/walk.txt", "cannot read the script"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The tutorial without a window is the tutorial's sim: its pilot plays it through to its win.
+TEST(PlayHeadless, TheTutorialIsPlayedThroughByItsPilot) {
+    const fs::path scratch = fs::temp_directory_path() / ("af-play-tutorial-" + std::to_string(::getpid()));
+    fs::remove_all(scratch);
+    const Result r = RunCommand(Armorfall() + " play --headless --mode tutorial --side Nazy --seed 4 --data-dir '" +
+                                (scratch / "data").string() + "' 2>/dev/null");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("TUTORIAL COMPLETE on the Nazy side (seed 4)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("TUTOR COMPLETE"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(scratch / "data" / "ArmorfallVex_v_0_1.dat")) << "the tutorial saves nothing";
+    fs::remove_all(scratch);
+}
 
 TEST(ScriptsPlay, WithoutADisplayPlaysTheSameBattleHeadlessAndSaysWhatItIgnores) {
     const fs::path scratch = fs::temp_directory_path() / ("af-scripts-play-" + std::to_string(::getpid()));

@@ -17,7 +17,11 @@ struct AuthorityRoom : ::testing::Test {
     void SetUp() override {
         master.client.RegisterView(kController, &masterView);
         honest.client.RegisterView(kController, &honestView);
-        EnterRoom({}, master, relay.port, "guarded", true);
+        RoomOptions options;
+        options.masterOnlyCalls = {"ToGame", "StartRound", "Win", "Lose", "SetNetworkBotParams"};
+        options.masterOnlyRoomKeys = {"PropertyStartRoundTimer", "PropertyRoundDuration"};
+        options.customProperties = {{"PropertyStartRoundTimer", std::int32_t{1234}}};
+        EnterRoom({}, master, relay.port, "guarded", true, options);
         EnterRoom({&master}, honest, relay.port, "guarded", false);
         ASSERT_TRUE(rogue.Hello(relay.port));
         ASSERT_TRUE(rogue.Join("guarded"));
@@ -54,16 +58,58 @@ TEST_F(AuthorityRoom, StreamsOnlyForObjectsItControls) {
     EXPECT_TRUE(relay.LogContains("refused state stream for view 7"));
 }
 
-TEST_F(AuthorityRoom, MasterOnlyCallsOnlyFromTheMaster) {
-    honest.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered, {}, true);
-    rogue.Send(Rpc{kController, "ToGame", static_cast<std::uint8_t>(RpcTarget::All), 0, true, {}});
-    Settle();
-    EXPECT_TRUE(masterView.calls.empty());
-    EXPECT_TRUE(relay.LogContains("refused master-only call 'StartRound' by a client that is not the master from actor 2")) << relay.Log();
-    EXPECT_TRUE(relay.LogContains("refused master-only call 'ToGame'"));
+TEST_F(AuthorityRoom, MasterOnlyCallsAreTheRoomsDeclarationNotTheSenders) {
+    // A call carries no master-only flag: the room declared "StartRound" its master's at
+    // creation, so a rogue that simply sends it is refused, buffered or not.
+    EXPECT_FALSE(honest.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered)) << "the client refuses it before sending";
+    EXPECT_FALSE(honest.client.RpcTo(kController, "Win", master.client.LocalActor()));
+    rogue.Send(Rpc{kController, "StartRound", static_cast<std::uint8_t>(RpcTarget::AllBuffered), 0, {}});
+    rogue.Send(Rpc{kController, "Lose", static_cast<std::uint8_t>(RpcTarget::Player), 1, {}});
+    rogue.Send(Rpc{kController, "Chat", static_cast<std::uint8_t>(RpcTarget::Others), 0, {}});  // not declared: fine
+    ASSERT_TRUE(PumpUntil(All(), [&] { return masterView.calls.size() == 1 && honestView.calls.size() == 1; }));
+    EXPECT_EQ(masterView.Methods(), std::vector<std::string>{"Chat"});
+    EXPECT_EQ(honestView.Methods(), std::vector<std::string>{"Chat"});
+    EXPECT_TRUE(relay.LogContains("refused master-only call 'StartRound' by a client that is not the master from actor 3")) << relay.Log();
+    EXPECT_TRUE(relay.LogContains("refused master-only call 'Lose'"));
+    ASSERT_TRUE(rogue.WaitFor<OpFailed>());
+    EXPECT_EQ(rogue.Find<OpFailed>()->code, static_cast<std::uint8_t>(FailCode::NotAllowed));
 
-    master.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered, {}, true);
-    ASSERT_TRUE(PumpUntil(All(), [&] { return honestView.calls.size() == 1; }));
+    master.client.Rpc(kController, "StartRound", RpcTarget::AllBuffered);
+    ASSERT_TRUE(PumpUntil(All(), [&] { return honestView.calls.size() == 2; }));
+    // A late joiner gets the master's StartRound and nothing of the rogue's.
+    TestClient late;
+    RecordingView lateView;
+    late.client.RegisterView(kController, &lateView);
+    EnterRoom(All(), late, relay.port, "guarded", false);
+    ASSERT_TRUE(PumpUntil({&master, &honest, &late}, [&] { return lateView.calls.size() == 1; }));
+    PumpFor({&master, &honest, &late}, 100);
+    EXPECT_EQ(lateView.Methods(), std::vector<std::string>{"StartRound"});
+    EXPECT_EQ(late.client.CurrentRoom()->masterOnlyCalls.size(), 5u) << "a joiner learns the declaration";
+
+    // When the master leaves, the declaration follows the new master.
+    master.client.LeaveRoom();
+    ASSERT_TRUE(PumpUntil({&master, &honest, &late}, [&] { return honest.client.IsMasterClient(); }));
+    EXPECT_TRUE(honest.client.Rpc(kController, "ToGame", RpcTarget::Others));
+    ASSERT_TRUE(PumpUntil({&honest, &late}, [&] { return lateView.calls.size() == 2; }));
+}
+
+TEST_F(AuthorityRoom, RoomKeysTheRoomDeclaredAreTheMastersToWrite) {
+    EXPECT_FALSE(honest.client.SetRoomProperties({{"PropertyStartRoundTimer", std::int32_t{0}}})) << "refused before sending";
+    rogue.Send(SetRoomProps{{{"PropertyStartRoundTimer", std::int32_t{0}}}, {}});
+    rogue.Send(SetRoomProps{{{"PropertyRoundDuration", std::monostate{}}, {"Other", true}}, {}});  // a delete is a write
+    rogue.Send(SetRoomProps{{{"PropertyMapKey", std::string("Map_2")}}, {}});  // not declared: fine
+    ASSERT_TRUE(PumpUntil(All(), [&] { return honest.client.CurrentRoom()->customProperties.Has("PropertyMapKey"); }));
+    PumpFor(All(), 100);
+    for (TestClient* c : All()) {
+        EXPECT_EQ(c->client.CurrentRoom()->customProperties.GetInt("PropertyStartRoundTimer"), 1234);
+        EXPECT_FALSE(c->client.CurrentRoom()->customProperties.Has("Other")) << "the whole update is refused";
+    }
+    EXPECT_EQ(master.roomChanges.size(), 1u);
+    EXPECT_TRUE(relay.LogContains("refused writing the master's room property 'PropertyStartRoundTimer' by a client that is not the master from actor 3")) << relay.Log();
+    EXPECT_TRUE(relay.LogContains("refused writing the master's room property 'PropertyRoundDuration'"));
+
+    master.client.SetRoomProperties({{"PropertyStartRoundTimer", std::int32_t{99}}});
+    ASSERT_TRUE(PumpUntil(All(), [&] { return honest.client.CurrentRoom()->customProperties.GetInt("PropertyStartRoundTimer") == 99; }));
 }
 
 TEST_F(AuthorityRoom, OnlyTheMasterClosesOrHidesTheRoom) {
@@ -78,8 +124,8 @@ TEST_F(AuthorityRoom, OnlyTheMasterClosesOrHidesTheRoom) {
 
 TEST_F(AuthorityRoom, NoClientCanImpersonateAnother) {
     // The call message has no sender field: the relay stamps the real one.
-    rogue.Send(Rpc{kController, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::All), 0, false, {masterTank, 999.0f}});
-    ASSERT_TRUE(PumpUntil(All(), [&] { return !honestView.calls.empty(); }));
+    rogue.Send(Rpc{kController, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::All), 0, {masterTank, 999.0f}});
+    ASSERT_TRUE(PumpUntil(All(), [&] { return !honestView.calls.empty() && !masterView.calls.empty(); }));
     EXPECT_EQ(honestView.calls[0].sender, rogue.actor);
     EXPECT_EQ(masterView.calls[0].sender, rogue.actor);
 

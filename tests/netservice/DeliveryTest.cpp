@@ -31,7 +31,7 @@ TEST(NetDelivery, BufferedCallsReplayInOrderToALateJoiner) {
         master.client.Rpc(bot, "SetNetworkBotParams", RpcTarget::AllBuffered, {bot});
         master.client.Rpc(kRoundController, "ToGame", RpcTarget::Others);  // not buffered
     }
-    master.client.Rpc(kRoundController, "StartRound", RpcTarget::AllBuffered, {}, true);
+    master.client.Rpc(kRoundController, "StartRound", RpcTarget::AllBuffered);
     master.client.Rpc(kRoundController, "Note", RpcTarget::OthersBuffered, {std::int32_t{99}});
     EXPECT_EQ(masterController.Methods(), (std::vector<std::string>{"AddPlayerToList", "AddPlayerToList", "StartRound"})) << "All runs on the sender at once; Others does not";
     PumpFor({&master}, 100);
@@ -90,9 +90,9 @@ TEST(NetDelivery, OnePlayerTargetsReachOnlyThatPlayer) {
     EnterRoom({&a, &b}, c, relay.port, "target", false);
     std::vector<TestClient*> all{&a, &b, &c};
 
-    a.client.RpcTo(kRoundController, "Win", c.client.LocalActor(), {}, true);
-    a.client.RpcTo(kRoundController, "Lose", b.client.LocalActor(), {}, true);
-    a.client.RpcTo(kRoundController, "Win", a.client.LocalActor(), {}, true);  // to itself: runs here
+    a.client.RpcTo(kRoundController, "Win", c.client.LocalActor());
+    a.client.RpcTo(kRoundController, "Lose", b.client.LocalActor());
+    a.client.RpcTo(kRoundController, "Win", a.client.LocalActor());  // to itself: runs here
     ASSERT_TRUE(PumpUntil(all, [&] { return !vb.calls.empty() && !vc.calls.empty(); }));
     PumpFor(all, 100);
     EXPECT_EQ(vc.Methods(), std::vector<std::string>{"Win"});

@@ -18,13 +18,12 @@ M RoundTrip(const M& message) {
 }
 
 TEST(NetProtocol, ValuesAndTablesRoundTripInOrder) {
-    Rpc rpc{1001, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::Player), 3, true,
+    Rpc rpc{1001, "TakeDamage", static_cast<std::uint8_t>(RpcTarget::Player), 3,
             {std::int32_t{-7}, 2.5f, true, std::string("Player1234"), NetVector3{1, 2, 3}, NetRotation{0, 0.7f, 0, 0.7f}, std::monostate{}}};
     Rpc back = RoundTrip<ClientMessage>(rpc);
     EXPECT_EQ(back.viewId, 1001);
     EXPECT_EQ(back.method, "TakeDamage");
     EXPECT_EQ(back.targetActor, 3);
-    EXPECT_TRUE(back.masterOnly);
     EXPECT_EQ(back.args, rpc.args);
 
     SetRoomProps props;
@@ -74,11 +73,11 @@ TEST(NetProtocol, EveryTruncationIsRefused) {
 TEST(NetProtocol, RangesAndKindsAreChecked) {
     std::vector<std::uint8_t> bytes;
     std::string error;
-    Rpc bad{1, "X", 9, 0, false, {}};  // target outside 0..4
+    Rpc bad{1, "X", 9, 0, {}};  // target outside 0..4
     EXPECT_FALSE(Encode(bad, bytes, &error));
     EXPECT_NE(error.find("target"), std::string::npos) << error;
 
-    Rpc good{1, "X", 0, 0, false, {}};
+    Rpc good{1, "X", 0, 0, {}};
     ASSERT_TRUE(Encode(good, bytes));
     auto forged = bytes;
     forged[1 + 4 + 2 + 1] = 7;  // the target byte after viewId and the method "X"

@@ -35,13 +35,25 @@ struct RawClient {
         return nullptr;
     }
     template <class M>
+    int Count() const {
+        int n = 0;
+        for (const auto& m : received) n += std::holds_alternative<M>(m);
+        return n;
+    }
+    // Waits until the relay has ended the connection.
+    bool WaitClosed(int timeoutMs = 3000) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (peer.Connected() && std::chrono::steady_clock::now() < until) Poll(5);
+        return !peer.Connected();
+    }
+    template <class M>
     bool WaitFor(int timeoutMs = 2000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!Find<M>() && std::chrono::steady_clock::now() < until) Poll(5);
         return Find<M>() != nullptr;
     }
-    bool Hello(std::uint16_t port) {
-        if (!peer.Connect("127.0.0.1", port)) return false;
+    bool Hello(std::uint16_t port, const std::string& localAddress = {}) {
+        if (!peer.Connect("127.0.0.1", port, 3000, localAddress)) return false;
         Send(net::Hello{kProtocolVersion, ProtocolHash(), "1.0"});
         return WaitFor<Welcome>();
     }

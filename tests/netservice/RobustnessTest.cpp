@@ -100,12 +100,12 @@ TEST(NetRobustness, LimitsAreSettings) {
     EXPECT_TRUE(relay.LogContains("over the limit of 4 properties"));
 
     RecordingView view;
-    b.client.RegisterView(7, &view);
-    for (int i = 0; i < 4; ++i) a.client.Rpc(7, "Buffered", RpcTarget::OthersBuffered, {std::int32_t{i}});
+    a.client.RegisterView(7, &view);
+    for (int i = 0; i < 4; ++i) b.client.Rpc(7, "Buffered", RpcTarget::OthersBuffered, {std::int32_t{i}});
     ASSERT_TRUE(PumpUntil({&a, &b}, [&] { return view.calls.size() == 2; }));
     PumpFor({&a, &b}, 100);
-    EXPECT_EQ(view.calls.size(), 2u) << "calls past the buffer limit are refused";
-    EXPECT_TRUE(relay.LogContains("over the room's limit of 2"));
+    EXPECT_EQ(view.calls.size(), 2u) << "calls past the room's pool are refused";
+    EXPECT_TRUE(relay.LogContains("over the room's limit of 2 buffered calls"));
 }
 
 TEST(NetRobustness, SigtermShutsTheRelayDownCleanly) {
@@ -148,6 +148,30 @@ TEST(NetRobustness, ReliableMessagesArriveInOrderThroughALossyNetwork) {
     EXPECT_LT(static_cast<int>(records.size()), tick) << "some stream records were lost, as the proxy drops";
     EXPECT_EQ(proxy.Stop(), 0);
     EXPECT_TRUE(proxy.LogContains("dropped"));
+}
+
+} // namespace
+} // namespace af::net::test
+
+namespace af::net::test {
+namespace {
+
+// Runs armorfall-relay with `args` to its end; returns its exit status and what it printed.
+std::pair<int, std::string> RunRelay(const std::string& args) {
+    const std::string command = std::string(ARMORFALL_TEST_BIN) + "/armorfall-relay " + args + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(NetRobustness, TheRelayNamesWhyItCannotBind) {
+    Relay first;
+    const auto [status, out] = RunRelay("--port " + std::to_string(first.port));
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("cannot bind UDP 127.0.0.1:" + std::to_string(first.port) + ": Address already in use"), std::string::npos) << out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -44,7 +45,7 @@ TEST_P(SimOptionErrors, AreRefusedOnStderrWithANonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, SimOptionErrors,
-    ::testing::Values(Refusal{"--mode arcade", "--mode must be missions or battlefield"},
+    ::testing::Values(Refusal{"--mode arcade", "--mode must be missions, battlefield or tutorial"},
                       Refusal{"--mode missions", "needs --mission"},
                       Refusal{"--mode missions --mission 0", "--mission counts from 1"},
                       Refusal{"--mode missions --mission 999", "there is no mission 999"},
@@ -57,8 +58,38 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"--seed 18446744073709551616", "--seed: must be a whole number"},
                       Refusal{"--time-limit 0", "--time-limit must be a number of seconds above 0"},
                       Refusal{"--time-limit nan", "--time-limit must be a number of seconds above 0"},
-                      Refusal{"--frobnicate", "--frobnicate"}),
+                      Refusal{"--frobnicate", "--frobnicate"},
+                      Refusal{"--mode tutorial --map Steppe", "--map is not for --mode tutorial"},
+                      Refusal{"--mode tutorial --mission 1", "--mission is not for --mode tutorial"},
+                      Refusal{"--mode tutorial --nav-cache /tmp", "--nav-cache is not for --mode tutorial"},
+                      Refusal{"--mode tutorial --side Neutral", "--side must be AntiNazy or Nazy"},
+                      Refusal{"--mode tutorial --time-limit -3", "--time-limit must be a number of seconds above 0"}),
     [](const auto& info) { return af::test::CaseName(info.param.args); });
+
+// The tutorial as support runs it: one JSON object with every lesson's marker and time, the
+// win, and the gold untouched; its progress lines on stderr name each marker as it comes.
+TEST(SimCli, TheTutorialPrintsItsLessonsInOrderAndPaysNothing) {
+    const Outcome r = Armorfall("--mode tutorial --side Nazy --seed 2 --json", "", "2>&1");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const size_t brace = r.out.find('{');
+    ASSERT_NE(brace, std::string::npos) << r.out;
+    for (const char* line : {"tutorial t=1.00s 1\n", " BOT FIRE\n", " TUTOR COMPLETE\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << " in " << r.out;
+    const nlohmann::json j = nlohmann::json::parse(r.out.substr(brace));
+    EXPECT_EQ(j["result"], "win");
+    EXPECT_EQ(j["mode"], "tutorial");
+    EXPECT_EQ(j["side"], "Nazy");
+    std::vector<std::string> markers;
+    double last = 0;
+    for (const auto& lesson : j["lessons"]) {
+        markers.push_back(lesson["marker"]);
+        EXPECT_GE(lesson["seconds"].get<double>(), last);
+        last = lesson["seconds"].get<double>();
+    }
+    EXPECT_EQ(markers, (std::vector<std::string>{"1", "2", "3", "BOT FIRE", "4", "5", "TUTOR COMPLETE"}));
+    EXPECT_EQ(j["simSeconds"].get<double>(), last);
+    EXPECT_EQ(j["goldBefore"], j["goldAfter"]);
+}
 
 TEST(SimCli, TheSameSeedPrintsTheSameResultAndLeavesNoFolderBehind) {
     const fs::path scratch = fs::temp_directory_path() / ("armorfall-sim-cli-" + std::to_string(::getpid()));

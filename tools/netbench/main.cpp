@@ -28,14 +28,13 @@
 #include "platform/engine/Log.h"
 #include "platform/netservice/Client.h"
 #include "platform/netservice/RawEnet.h"
+#include "Attack.h"
+#include "Support.h"
 
 using namespace af::net;
-using Clock = std::chrono::steady_clock;
+using namespace netbench;
 
 namespace {
-
-const Clock::time_point benchEpoch = Clock::now();
-std::int64_t NowUs() { return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - benchEpoch).count(); }
 
 struct Options {
     std::string relayHost = "127.0.0.1";
@@ -49,33 +48,12 @@ struct Options {
     int threads = 0;
     int churnPercent = 1;  // of the clients, per second
     bool json = false;
+    int rampPerSecond = 0;        // 0: every client connects at once (a connect storm)
+    bool attack = false;          // hostile clients from other addresses during the run
+    int memoryAttackRooms = 0;    // only the memory attack, with this many rooms
+    bool spreadAddresses = true;  // each client from its own loopback address
     bool echo = false;
     std::vector<std::string> relayArgs;
-};
-
-// Latency histogram in 10 µs buckets up to 200 ms.
-struct Histogram {
-    static constexpr int kBuckets = 20000;
-    std::vector<std::uint64_t> counts = std::vector<std::uint64_t>(kBuckets + 1, 0);
-    std::uint64_t total = 0;
-    void Add(std::int64_t us) {
-        counts[static_cast<std::size_t>(std::clamp<std::int64_t>(us / 10, 0, kBuckets))]++;
-        total++;
-    }
-    void Merge(const Histogram& o) {
-        for (std::size_t i = 0; i < counts.size(); ++i) counts[i] += o.counts[i];
-        total += o.total;
-    }
-    double PercentileMs(double p) const {
-        if (total == 0) return 0;
-        const std::uint64_t want = static_cast<std::uint64_t>(std::ceil(p * static_cast<double>(total)));
-        std::uint64_t seen = 0;
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            seen += counts[i];
-            if (seen >= want) return (static_cast<double>(i) * 10 + 5) / 1000.0;
-        }
-        return kBuckets * 0.01;
-    }
 };
 
 struct Totals {
@@ -103,7 +81,10 @@ public:
         s.port = static_cast<std::uint16_t>(options.relayPort);
         s.sendRate = options.rate;
         s.timeoutMs = 15000;
+        // One address per player, as on the internet (127.1.0.1, 127.1.0.2, ...).
+        if (options.spreadAddresses) s.localAddress = "127.1." + std::to_string(index / 250) + "." + std::to_string(index % 250 + 1);
         phase = Phase::Connecting;
+        startUs = NowUs();
         client.Connect(s, "1.0");
     }
     void Update(std::int64_t nowUs) {
@@ -152,6 +133,7 @@ public:
         if (!stopping) Fail("disconnected: " + cause);
     }
     void OnJoinedRoom() override {
+        if (firstJoinUs == 0) firstJoinUs = NowUs();
         phase = Phase::InRoom;
         totals.joins++;
         lastSeq.clear();
@@ -169,7 +151,10 @@ public:
     }
     void OnJoinRoomFailed(FailCode code, const std::string& message) override {
         if (code == FailCode::NotFound && ++attempts < 200) {
-            retryAtUs = NowUs() + 50000;  // its creator is not there yet
+            // Its creator is not there yet (still connecting in a storm): join or create, as a
+            // game's matchmaking does; a name taken meanwhile sends it back to joining.
+            creator = true;
+            retryAtUs = NowUs() + 20000;
             return;
         }
         Fail("join failed: " + message);
@@ -205,7 +190,9 @@ public:
     }
 
     bool stopping = false;
+    bool started = false;
     std::string failure;
+    std::int64_t startUs = 0, firstJoinUs = 0;
 
 private:
     void TryEnter() {
@@ -245,142 +232,6 @@ private:
     bool measuring = false;
 };
 
-struct CpuSample {
-    double seconds = 0;  // user + system
-    bool ok = false;
-};
-
-CpuSample ReadCpu(const std::string& statPath) {
-    std::ifstream in(statPath);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto close = text.rfind(')');
-    if (close == std::string::npos) return {};
-    std::istringstream rest(text.substr(close + 2));
-    std::string field;
-    std::vector<std::string> fields;
-    while (rest >> field) fields.push_back(field);
-    // After the command: state is field 3; utime and stime are fields 14 and 15.
-    if (fields.size() < 13) return {};
-    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
-    return {(std::stod(fields[11]) + std::stod(fields[12])) / ticks, true};
-}
-
-pid_t SpawnRelay(int clients, const std::vector<std::string>& extra, int& port, std::string& logPath) {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return -1;
-    exe[n] = '\0';
-    std::string dir(exe);
-    dir = dir.substr(0, dir.rfind('/'));
-    const std::string relay = dir + "/armorfall-relay";
-    logPath = "/tmp/netbench-relay-" + std::to_string(getpid()) + ".log";
-    pid_t pid = fork();
-    if (pid == 0) {
-        FILE* log = std::fopen(logPath.c_str(), "w");
-        dup2(fileno(log), 2);
-        std::string peers = std::to_string(std::min(4095, clients + 64));
-        std::vector<std::string> args{relay, "--port", "0", "--max-peers", peers, "--max-players", "255"};
-        args.insert(args.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(relay.c_str(), argv.data());
-        _exit(127);
-    }
-    for (int i = 0; i < 500; ++i) {
-        std::ifstream in(logPath);
-        std::string line;
-        while (std::getline(in, line)) {
-            auto at = line.find("listening on ");
-            if (at != std::string::npos) {
-                port = std::stoi(line.substr(line.find(':', at) + 1));
-                return pid;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    kill(pid, SIGKILL);
-    return -1;
-}
-
-struct EchoResult {
-    double p50 = 0, p99 = 0, perSecond = 0, cpuPercent = 0;
-    std::uint64_t lost = 0;
-    int clients = 0;
-};
-
-// The same clients and rate against a bare ENet echo: the floor under the relay's figures.
-EchoResult RunEcho(const Options& o, int seconds) {
-    EchoResult result;
-    EchoServer server;
-    if (!server.Start("127.0.0.1", 0, o.clients + 16)) return result;
-    std::atomic<bool> stop{false};
-    std::atomic<pid_t> serverTid{0};
-    std::thread serverThread([&] {
-        serverTid = static_cast<pid_t>(gettid());
-        while (!stop) server.ServiceOnce(1);
-    });
-    const int threads = std::max(1, o.threads);
-    std::vector<std::unique_ptr<RawPeer>> peers(static_cast<std::size_t>(o.clients));
-    for (auto& p : peers) {
-        p = std::make_unique<RawPeer>();
-        if (!p->Connect("127.0.0.1", server.Port(), 3000)) return result;
-    }
-    result.clients = o.clients;
-    while (!serverTid) std::this_thread::yield();
-    const std::string stat = "/proc/self/task/" + std::to_string(serverTid.load()) + "/stat";
-    std::vector<Histogram> histograms(static_cast<std::size_t>(threads));
-    std::vector<std::uint64_t> sent(static_cast<std::size_t>(threads)), received(static_cast<std::size_t>(threads));
-    const CpuSample cpu0 = ReadCpu(stat);
-    const auto t0 = Clock::now();
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            const std::int64_t period = 1000000 / std::max(1, o.rate);
-            std::vector<std::int64_t> next;
-            for (int i = t; i < o.clients; i += threads) next.push_back(NowUs() + (i * 997) % period);
-            const std::int64_t end = NowUs() + static_cast<std::int64_t>(seconds) * 1000000;
-            std::vector<std::uint8_t> packet(32), in;
-            while (NowUs() < end) {
-                std::size_t k = 0;
-                for (int i = t; i < o.clients; i += threads, ++k) {
-                    const std::int64_t now = NowUs();
-                    if (now >= next[k]) {
-                        next[k] += period;
-                        std::memcpy(packet.data(), &now, sizeof now);
-                        peers[static_cast<std::size_t>(i)]->Send(packet, false);
-                        sent[static_cast<std::size_t>(t)]++;
-                    }
-                    while (peers[static_cast<std::size_t>(i)]->Receive(in, 0)) {
-                        std::int64_t then = 0;
-                        std::memcpy(&then, in.data(), sizeof then);
-                        histograms[static_cast<std::size_t>(t)].Add(NowUs() - then);
-                        received[static_cast<std::size_t>(t)]++;
-                    }
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        });
-    for (auto& w : workers) w.join();
-    const double elapsed = std::chrono::duration<double>(Clock::now() - t0).count();
-    const CpuSample cpu1 = ReadCpu(stat);
-    stop = true;
-    serverThread.join();
-    Histogram all;
-    std::uint64_t s = 0, r = 0;
-    for (int t = 0; t < threads; ++t) {
-        all.Merge(histograms[static_cast<std::size_t>(t)]);
-        s += sent[static_cast<std::size_t>(t)];
-        r += received[static_cast<std::size_t>(t)];
-    }
-    result.p50 = all.PercentileMs(0.5);
-    result.p99 = all.PercentileMs(0.99);
-    result.perSecond = static_cast<double>(r) / elapsed;
-    result.lost = s > r ? s - r : 0;
-    if (cpu0.ok && cpu1.ok) result.cpuPercent = 100.0 * (cpu1.seconds - cpu0.seconds) / elapsed;
-    return result;
-}
-
 void PrintHelp() {
     std::printf(
         "netbench: simulated game clients against an armorfall-relay\n"
@@ -397,6 +248,13 @@ void PrintHelp() {
         "  --churn PERCENT    clients that leave and rejoin per second, in percent (default 1)\n"
         "  --echo-baseline    also run a raw ENet echo with the same clients and rate\n"
         "  --relay-arg ARG    pass ARG to the spawned relay (repeat: --relay-arg --stream-batch-ms --relay-arg 5)\n"
+        "  --connect-storm    every client connects at once (the default)\n"
+        "  --ramp N           clients start connecting at N a second instead\n"
+        "  --attack           during the run, one address floods hellos and half-open requests and\n"
+        "                     another fills a room past its budgets (the honest figures show the cost)\n"
+        "  --memory-attack R  only this: R rooms filled with 4,000 objects and 2,048 buffered calls\n"
+        "                     each; prints the relay's RSS idle, full and after the rooms empty\n"
+        "  --same-address     every client from 127.0.0.1 (default: one loopback address each)\n"
         "  --json             one JSON object instead of text\n"
         "  --help             this text\n"
         "Exits 1 if a client failed to join or a reliable call was lost, 2 on bad options.\n");
@@ -434,6 +292,11 @@ int main(int argc, char** argv) {
         else if (arg == "--echo-baseline") o.echo = true;
         else if (arg == "--relay-arg") o.relayArgs.push_back(value());
         else if (arg == "--json") o.json = true;
+        else if (arg == "--connect-storm") o.rampPerSecond = 0;
+        else if (arg == "--ramp") o.rampPerSecond = std::atoi(value().c_str());
+        else if (arg == "--attack") o.attack = true;
+        else if (arg == "--memory-attack") o.memoryAttackRooms = std::atoi(value().c_str());
+        else if (arg == "--same-address") o.spreadAddresses = false;
         else { std::fprintf(stderr, "netbench: unknown option %s (see --help)\n", arg.c_str()); return 2; }
     }
     if (o.clients < 1 || o.rooms < 1 || o.rooms > o.clients || o.seconds < 1 || o.rate < 1 || o.rate > 100 || (!o.spawnRelay && o.relayPort <= 0)) {
@@ -446,10 +309,38 @@ int main(int argc, char** argv) {
     std::string relayLog;
     pid_t spawned = 0;
     if (o.spawnRelay) {
-        spawned = SpawnRelay(o.clients, o.relayArgs, o.relayPort, relayLog);
+        spawned = SpawnRelay(o.clients + 64 + (o.attack ? 256 : 0) + o.memoryAttackRooms, o.relayArgs, o.relayPort, relayLog);
         if (spawned <= 0) { std::fprintf(stderr, "netbench: could not start armorfall-relay\n"); return 1; }
         o.relayPid = spawned;
         o.relayHost = "127.0.0.1";
+    }
+    auto stopRelay = [&] {
+        if (spawned <= 0) return;
+        kill(spawned, SIGTERM);
+        int status = 0;
+        waitpid(spawned, &status, 0);
+        unlink(relayLog.c_str());
+        spawned = 0;
+    };
+
+    if (o.memoryAttackRooms > 0) {
+        if (o.relayPid <= 0) { std::fprintf(stderr, "netbench: --memory-attack needs --relay-pid or --spawn-relay\n"); return 2; }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const MemoryFigures m = RunMemoryAttack(o.relayHost, o.relayPort, o.relayPid, o.memoryAttackRooms, "127.0.0.3");
+        stopRelay();
+        std::printf(o.json ? "{\"memoryAttackRooms\": %d, \"messagesSent\": %llu, \"rssIdleKb\": %ld, \"rssFullKb\": %ld, \"rssEmptiedKb\": %ld}\n"
+                           : "netbench: memory attack, %d rooms, %llu messages sent: relay RSS idle %ld KiB, full %ld KiB, after the rooms emptied %ld KiB\n",
+                    m.rooms, static_cast<unsigned long long>(m.sent), m.idleKb, m.fullKb, m.emptiedKb);
+        return m.fullKb > 0 && m.emptiedKb > 0 ? 0 : 1;
+    }
+
+    Attack attack;
+    if (o.attack) {
+        AttackOptions a;
+        a.host = o.relayHost;
+        a.port = o.relayPort;
+        attack.Start(a);
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the flood is under way before the honest players come
     }
 
     // Clients, spread over the worker threads; client k of a room creates it when k is 0.
@@ -472,13 +363,25 @@ int main(int argc, char** argv) {
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
             auto& mine = groups[static_cast<std::size_t>(t)];
-            // A joiner that finds no room yet retries until its room's creator has made it.
-            for (auto& c : mine) c->Start();
+            // A joiner that finds no room yet retries until its room's creator has made it. In a
+            // connect storm everyone starts at once; with --ramp, client i starts at i / N seconds.
+            const std::int64_t rampStart = NowUs();
+            auto startDue = [&](std::int64_t now) {
+                for (std::size_t k = 0; k < mine.size(); ++k) {
+                    if (mine[k]->started) continue;
+                    const std::int64_t global = static_cast<std::int64_t>(k) * threads + t;
+                    if (o.rampPerSecond > 0 && now - rampStart < global * 1000000 / o.rampPerSecond) continue;
+                    mine[k]->started = true;
+                    mine[k]->Start();
+                }
+            };
+            startDue(rampStart);
             bool counted = false;
             bool measuring = false;
             std::int64_t lastChurnSecond = -1;
             while (stage != Stage::Done) {
                 const std::int64_t now = NowUs();
+                if (o.rampPerSecond > 0) startDue(now);
                 for (auto& c : mine) c->Update(now);
                 if (!counted && std::all_of(mine.begin(), mine.end(), [](auto& c) { return c->Settled(); })) {
                     counted = true;
@@ -510,7 +413,7 @@ int main(int argc, char** argv) {
             }
         });
 
-    const auto joinDeadline = Clock::now() + std::chrono::seconds(30 + o.clients / 50);
+    const auto joinDeadline = Clock::now() + std::chrono::seconds(30 + o.clients / 50 + (o.rampPerSecond > 0 ? o.clients / o.rampPerSecond : 0));
     while (settled < threads && Clock::now() < joinDeadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const bool allSettled = settled == threads;
     std::this_thread::sleep_for(std::chrono::milliseconds(500));  // buffered calls and first streams settle
@@ -558,14 +461,18 @@ int main(int argc, char** argv) {
     double relayCpu = -1;
     if (cpu0.ok && cpu1.ok) relayCpu = 100.0 * (cpu1.seconds - cpu0.seconds) / elapsed;
 
-    if (spawned > 0) {
-        kill(spawned, SIGTERM);
-        int status = 0;
-        waitpid(spawned, &status, 0);
-        unlink(relayLog.c_str());
-    }
+    // Time from starting to connect to being in the room, over the clients that joined.
+    std::vector<double> joinMs;
+    for (auto& g : groups)
+        for (auto& c : g)
+            if (c->firstJoinUs > 0) joinMs.push_back(static_cast<double>(c->firstJoinUs - c->startUs) / 1000.0);
+    std::sort(joinMs.begin(), joinMs.end());
+    auto joinAt = [&](double p) { return joinMs.empty() ? 0.0 : joinMs[std::min(joinMs.size() - 1, static_cast<std::size_t>(p * static_cast<double>(joinMs.size())))]; };
+    const long relayRssKb = o.relayPid > 0 ? ReadRssKb(o.relayPid) : -1;
+    attack.Stop();
+    stopRelay();
     EchoResult echo;
-    if (o.echo) echo = RunEcho(o, std::max(3, o.seconds / 2));
+    if (o.echo) echo = RunEcho(o.clients, o.rate, o.threads, std::max(3, o.seconds / 2));
 
     const bool ok = allSettled && failedToJoin == 0 && sum.joinFailures == 0 && sum.reliableLost == 0;
     const double per1000 = relayCpu >= 0 ? relayCpu * 1000.0 / o.clients : -1;
@@ -579,6 +486,8 @@ int main(int argc, char** argv) {
         if (o.echo)
             std::printf(", \"echo\": {\"clients\": %d, \"rttP50Ms\": %.3f, \"rttP99Ms\": %.3f, \"echoesPerSecond\": %.0f, \"lost\": %llu, \"serverCpuPercent\": %.1f}", echo.clients, echo.p50,
                         echo.p99, echo.perSecond, (unsigned long long)echo.lost, echo.cpuPercent);
+        std::printf(", \"joinMsP50\": %.1f, \"joinMsP99\": %.1f, \"joinMsMax\": %.1f, \"relayRssKb\": %ld", joinAt(0.5), joinAt(0.99), joinAt(1.0), relayRssKb);
+        if (o.attack) std::printf(", \"attack\": \"%s\"", attack.Summary().c_str());
         std::printf(", \"ok\": %s}\n", ok ? "true" : "false");
     } else {
         std::printf("netbench: %d clients in %d rooms (size %d), %d Hz streams, %.1f s measured, %d client threads\n", o.clients, o.rooms, (o.clients + o.rooms - 1) / o.rooms, o.rate,
@@ -592,6 +501,9 @@ int main(int argc, char** argv) {
         if (o.echo)
             std::printf("  raw ENet echo, %d clients at %d Hz: round trip p50 %.3f ms, p99 %.3f ms, %.0f echoes/s, lost %llu, server CPU %.1f %%\n", echo.clients, o.rate, echo.p50,
                         echo.p99, echo.perSecond, (unsigned long long)echo.lost, echo.cpuPercent);
+        std::printf("  joining (connect to in the room): p50 %.1f ms, p99 %.1f ms, max %.1f ms (%s); relay RSS at the end %ld KiB\n", joinAt(0.5), joinAt(0.99), joinAt(1.0),
+                    o.rampPerSecond > 0 ? ("ramped at " + std::to_string(o.rampPerSecond) + "/s").c_str() : "all at once", relayRssKb);
+        if (o.attack) std::printf("  attack: %s\n", attack.Summary().c_str());
         if (!firstFailure.empty()) std::printf("  first failure: %s\n", firstFailure.c_str());
         std::printf("  %s\n", ok ? "ok" : "FAILED");
     }

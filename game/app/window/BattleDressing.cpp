@@ -7,6 +7,7 @@
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
 #include "game/combat/TankController.h"
+#include "game/tutorial/TutorialManager.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/SoundBank.h"
@@ -32,6 +33,37 @@ af::ImageView* Layer(af::Engine& engine, af::Object* parent, const char* name, a
     auto* image = o->AddComponent<af::ImageView>();
     image->color = color;
     return image;
+}
+
+// What the dressing needs of the running scene, from a battle's hub or the tutorial's.
+struct SceneParts {
+    TankController* player = nullptr;
+    std::vector<TankController*> tanks;
+    af::FollowCamera* camera = nullptr;
+    af::ImageView* reloadRing = nullptr;
+    af::ImageView* fireImage = nullptr;
+};
+
+SceneParts PartsOf(af::Engine& engine) {
+    SceneParts parts;
+    if (GameManager* hub = GameManager::instance(engine)) {
+        parts.player = hub->playerController;
+        for (TankController* tank : af::Targets(hub->allTanks))
+            if (tank) parts.tanks.push_back(tank);
+        parts.camera = hub->mainCamera;
+        parts.reloadRing = hub->cooldownIndicator;
+        parts.fireImage = hub->fireImage;
+    } else if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
+        parts.player = tutorial->playerController;
+        // The tanks are known once the tutorial has given the player one.
+        if (parts.player)
+            for (TankController* tank : {tutorial->allyTank, tutorial->germanyTank})
+                if (tank) parts.tanks.push_back(tank);
+        parts.camera = tutorial->mainCamera;
+        parts.reloadRing = tutorial->cooldownIndicator;
+        parts.fireImage = tutorial->fireImage;
+    }
+    return parts;
 }
 
 } // namespace
@@ -76,11 +108,9 @@ void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer)
 }
 
 void BattleDressing::OnFrame() {
-    GameManager* hub = GameManager::instance(GetEngine());
-    if (!hub) return;
-    const TankController* player = hub->playerController;
-    for (TankController* tank : af::Targets(hub->allTanks)) {
-        if (!tank) continue;
+    const SceneParts scene = PartsOf(GetEngine());
+    const TankController* player = scene.player;
+    for (TankController* tank : scene.tanks) {
         const bool known = std::any_of(tanks.begin(), tanks.end(), [&](const Dressed& d) { return d.tank.Get() == tank; });
         if (known) continue;
         const bool playerSide = player ? tank->team == player->team : true;
@@ -111,27 +141,26 @@ void BattleDressing::OnFirstFrame() {
         explosion = bank->Find(af::SoundBank::Explosion);
     }
     // The HUD draws plain rectangles; the reload ring and the fire button read better round.
-    if (GameManager* hub = GameManager::instance(GetEngine())) {
-        if (hub->cooldownIndicator) hub->cooldownIndicator->sprite = HudRingSprite;
-        if (hub->fireImage) hub->fireImage->sprite = HudDiscSprite;
-    }
+    const SceneParts scene = PartsOf(GetEngine());
+    if (scene.reloadRing) scene.reloadRing->sprite = HudRingSprite;
+    if (scene.fireImage) scene.fireImage->sprite = HudDiscSprite;
 }
 
 void BattleDressing::OnAfterFrame() { FollowPlayerTurret(); }
 
 void BattleDressing::FollowPlayerTurret() {
-    GameManager* hub = GameManager::instance(GetEngine());
-    if (!hub || !hub->mainCamera) return;
-    TankController* player = hub->playerController;
-    if (audio) audio->SetListener(&hub->mainCamera->GetObject());
+    const SceneParts scene = PartsOf(GetEngine());
+    if (!scene.camera) return;
+    TankController* player = scene.player;
+    if (audio) audio->SetListener(&scene.camera->GetObject());
     if (!player || cameraOn.Get() == player) return;
     // Only while the camera is on the player's tank: the camera switcher may point it elsewhere.
-    if (hub->mainCamera->Target() != &player->GetObject()) return;
+    if (scene.camera->Target() != &player->GetObject()) return;
     af::GunController* gun = player->Gun();
     if (!gun || !gun->Turret()) return;
     // Further back and higher than the kit's default, so the own tank sits low in the picture
     // and the ground ahead, where the enemies are, stays in view over the turret.
-    af::FollowCamera& camera = *hub->mainCamera;
+    af::FollowCamera& camera = *scene.camera;
     camera.distance = CameraDistance;
     camera.height = CameraHeight;
     camera.lookHeight = CameraLookHeight;

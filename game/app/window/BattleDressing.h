@@ -3,7 +3,8 @@
 // knowing: an armour bar standing over every other tank (the combat code's ArmorIndicator on a
 // world canvas, filled from the tank's armour each frame), an engine loop per tank whose pitch
 // follows its speed, a bang at every explosion, the main camera behind the player's turret and
-// the mixer's listener on that camera. Added to each battle scene once its builder has run.
+// the mixer's listener on that camera. Added to each battle scene, and to the tutorial's, once
+// its builder has run.
 #include <memory>
 #include <unordered_set>
 #include <vector>

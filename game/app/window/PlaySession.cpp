@@ -5,21 +5,30 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
+#include <utility>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/ScriptRunner.h"
+#include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/BattleRecording.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
-#include "game/app/window/StandInMenu.h"
+#include "game/app/window/MenuPictures.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
+#include "game/battle/PopupInfo.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/data/TextTrim.h"
 #include "game/scenes/BattleScene.h"
 #include "game/scenes/MapData.h"
+#include "game/tutorial/TutorialManager.h"
+#include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
 #include "platform/audio/AudioSystem.h"
@@ -36,7 +45,6 @@
 #include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
-#include "game/app/Autopilot.h"
 
 namespace app {
 namespace {
@@ -46,30 +54,11 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
-
-// The PNG writer does not report a write that failed (a full disk): the file on disk must be
-// the whole picture, from the signature to the closing chunk.
-bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
-    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(file, ec);
-    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
-    unsigned char head[8] = {}, tail[12] = {};
-    bool whole = false;
-    if (regular && !ec && size >= sizeof head + sizeof tail)
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
-                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
-                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
-            std::fclose(f);
-        }
-    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
-    return whole;
-}
+// Loading steps closer together than this share one drawn frame.
+constexpr std::chrono::milliseconds LoadingRedraw{100};
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
+    if (choice.mode == GameMode::Tutorial) return "Training ground";
     return choice.mode == GameMode::Missions ? "Mission " + std::to_string(choice.mission + 1) + ": " + map : map;
 }
 
@@ -87,7 +76,7 @@ bool PlaySession::Init(std::string* error) {
     af::WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
-    ws.vsync = options.vsync && options.frames == 0;
+    ws.vsync = options.vsync && !FixedStep();
     window = af::Window::Open(ws, error);
     if (!window) return false;
     if (options.fullscreen && SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -97,6 +86,7 @@ bool PlaySession::Init(std::string* error) {
     rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
                  : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
                                                         : af::ShadowMode::Auto;
+    rs.presentLate = true;  // the frame is rasterised while the next one is simulated
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
@@ -106,7 +96,7 @@ bool PlaySession::Init(std::string* error) {
     ro.dataFolder = options.dataFolder;
     ro.assetFolder = options.assetFolder;
     ro.seed = options.seed;
-    ro.fixedFrameTime = options.frames > 0 ? ScriptedFrameTime : 0;
+    ro.fixedFrameTime = FixedStep() ? ScriptedFrameTime : 0;
     try {
         runtime = std::make_unique<GameRuntime>(ro);
     } catch (const std::exception& e) {
@@ -142,12 +132,18 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
-    RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
+    af::Object* meter = engine.CreateObject("FrameRateMeter");
+    engine.KeepAcrossLoads(meter);
+    meter->AddComponent<FrameRateMeter>();
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
+    // Every tank's picture from its own model, the mission pictures from their maps, the icons.
+    pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
+    pictures->DrawAll(runtime->Record());
     return true;
 }
 
 PlaySession::~PlaySession() {
+    recording.reset();  // a battle left open is written as it stands
     if (runtime) {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
@@ -160,15 +156,9 @@ PlaySession::~PlaySession() {
     sticks.reset();
     runtime.reset();
     controls.reset();
+    pictures.reset();  // its GPU copies go while the window's context is still there
     renderer.reset();
     window.reset();
-}
-
-void PlaySession::EngageAutopilot() {
-    GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub || !hub->playerController) return;
-    af::Object& tank = hub->playerController->GetObject();
-    if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
@@ -176,14 +166,14 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
     GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub) return;  // the menu
+    if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     if (!hudShown) SetHudShown(false);
 }
 
-// Escape, Start or Back before the battle's own meaning of it: an advertisement card closes
-// (once it may), and on the stand-in menu it quits.
+// Escape, Start or Back before the scene's own meaning of it: an advertisement card closes
+// (once it may). In the menu the screens take it from there.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
     if (auto* ads = engine.Service<af::AdsService>())
@@ -193,14 +183,11 @@ bool PlaySession::Back() {
                     if (b->GetObject().Name() == "CloseButton") b->Click();
                 return true;
             }
-    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
-        engine.Quit();
-        return true;
-    }
     return false;
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
+    if (choice.mode == GameMode::Tutorial) return std::string(TutorialScene::Name);
     const PlayerData& record = runtime->Record();
     if (choice.mode == GameMode::Missions) {
         if (choice.mission < 0 || choice.mission >= static_cast<int>(record.missions.size())) return {};
@@ -212,9 +199,22 @@ std::string PlaySession::ChooseMap(BattleChoice& choice) {
     return choice.map;
 }
 
+// The map's navigation mesh has a file in the data folder's cache (the scene checks it is the
+// map's current one when it reads it).
+bool PlaySession::NavigationCached(const std::string& map) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime->Engine().app.persistentDataPath / NavCacheFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // <map>-<16 hex digits of the map's key>.afnav
+        if (name.size() == map.size() + 23 && name.rfind(map + "-", 0) == 0 && entry.path().extension() == ".afnav")
+            return true;
+    }
+    return false;
+}
+
 // The scene builder reads the navigation mesh from the data folder's cache and builds it when
-// the cache is missing or stale; doing that here first puts the slow part under its own step
-// of the loading screen. The scene then finds the cache filled.
+// the cache is missing or stale; when it is missing, doing that here first puts the slow part
+// under its own step of the loading screen. The scene then finds the cache filled.
 void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     try {
         af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
@@ -238,40 +238,57 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         if (error) *error = map.empty() ? "there is no such battle" : "there is no map '" + map + "'";
         return false;
     }
-    lastChoice = wanted;
     loadingSteps.clear();
+    recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
-        auto step = [&](const char* text, float share) {
+        // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
+        // second of the last frame drawn is only recorded, unless slow work follows it.
+        Clock::time_point lastDrawn{};
+        auto step = [&](const char* text, float share, bool slowWorkFollows) {
             loadingSteps.push_back(text);
-            loading.Show(text, share, renderer.get());
+            const bool draw = slowWorkFollows || Clock::now() - lastDrawn >= LoadingRedraw;
+            loading.Show(text, share, draw ? renderer.get() : nullptr);
+            if (draw) lastDrawn = Clock::now();
         };
-        step("Loading map", 0.05f);
-        step("Building navigation", 0.25f);
-        std::string note;
-        WarmNavigation(map, &note);
-        af::Log::Info("play: navigation of '" + map + "' " + note);
-        step("Placing tanks", 0.7f);
-        if (runtime->StartBattle(choice).empty()) {
+        step("Loading map", 0.05f, true);
+        if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
+            const bool cached = NavigationCached(map);
+            step("Building navigation", 0.25f, !cached);
+            std::string note = "cached";
+            if (!cached) WarmNavigation(map, &note);
+            af::Log::Info("play: navigation of '" + map + "' " + note);
+        }
+        step("Placing tanks", 0.7f, false);
+        const std::string started = runtime->StartBattle(choice);
+        if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
+        // Offline battles are recorded; the training ground is a lesson, not a battle to watch again.
+        if (choice.mode == GameMode::Missions || choice.mode == GameMode::Battlefield)
+            recording = std::make_unique<BattleRecording>(
+                *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        // Both are drawn under the loading screen.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
-        step("Ready", 1.0f);
+        lastDrawn = Clock::now();
+        step("Ready", 1.0f, false);
     }
     mapKey = map;
     firstFrame = true;
-    return GameManager::instance(runtime->Engine()) != nullptr;
+    firstBattleFrame = true;
+    return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
 void PlaySession::Frame() {
     af::Engine& engine = runtime->Engine();
     const Clock::time_point start = Clock::now();
     double dt = ScriptedFrameTime;
-    if (options.frames == 0) {
+    if (!FixedStep()) {
         dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
         dt = std::clamp(dt, 0.0, LongestFrame);
     }
@@ -279,33 +296,41 @@ void PlaySession::Frame() {
     lastFrame = start;
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
-    if (options.autopilot) EngageAutopilot();
+    if (recording) recording->AfterFrame();
+    if (options.autopilot) EngageAutopilot(engine);
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
     const Clock::time_point drawn = Clock::now();
     cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
     cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+    if (firstBattleFrame) {
+        // Shown at once, not with the next frame: the start-up benchmark waits for this line.
+        firstBattleFrame = false;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the battle's first frame is on screen");
+    }
 }
 
 int PlaySession::Run() {
     af::Engine& engine = runtime->Engine();
     long played = 0;
     while (!engine.QuitRequested()) {
-        if (pendingBattle) {
-            BattleChoice next = *pendingBattle;
-            pendingBattle.reset();
-            next.map.clear();
-            std::string why;
-            if (!StartBattle(next, &why)) af::Log::Error("play: " + why);
-            continue;
-        }
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
+    if (options.pauseAtEnd && options.frames > 0 && !engine.QuitRequested()) {
+        // Escape, as a player pauses: pressed in one frame, let go in the next.
+        runtime->Input().Queue(af::InputEvent::KeyDown(af::Key::Escape));
+        Frame();
+        runtime->Input().Queue(af::InputEvent::KeyUp(af::Key::Escape));
+        Frame();
+    }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
@@ -317,7 +342,39 @@ bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* err
     return renderer->Screenshot(path, error);
 }
 
+int PlaySession::RunMenu() {
+    runtime->OpenMenu();
+    return Run();
+}
+
+namespace {
+
+class WindowHost : public ScriptHost {
+public:
+    explicit WindowHost(PlaySession& session) : session(session) {}
+    af::Engine& Engine() override { return session.Runtime().Engine(); }
+    void Frame() override { session.Frame(); }
+    bool Draws() const override { return true; }
+    bool Screenshot(const std::string& file, std::string* why) override { return session.Screenshot(file, why); }
+
+private:
+    PlaySession& session;
+};
+
+} // namespace
+
+int PlaySession::RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script) {
+    runtime->OpenMenu();
+    WindowHost host(*this);
+    host.Frame();
+    ScriptRunner runner(host, &std::cerr);
+    runner.SetAutopilot(options.autopilot);
+    return ReportScript(runner.Run(steps), script);
+}
+
 af::UiRoot* PlaySession::HudCanvas() const {
+    if (const TutorialManager* tutorial = TutorialManager::instance(runtime->Engine()))
+        return tutorial->popupInfo ? tutorial->popupInfo->GetObject().GetComponentInParent<af::UiRoot>() : nullptr;
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub || !hub->guiManager || !hub->guiManager->pauseButton) return nullptr;
     return hub->guiManager->pauseButton->GetObject().GetComponentInParent<af::UiRoot>();

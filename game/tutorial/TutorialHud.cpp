@@ -1,0 +1,178 @@
+#include "game/tutorial/TutorialHud.h"
+
+#include <string>
+
+#include "game/battle/BattleHud.h"
+#include "game/battle/HudWidgets.h"
+#include "game/battle/PopupInfo.h"
+#include "game/combat/IngameTankInfo.h"
+#include "game/tutorial/LessonHints.h"
+#include "game/tutorial/TutorialManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/ButtonWidget.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/UiRoot.h"
+#include "platform/ui/WidgetRect.h"
+#include "platform/vehicle/DrivingControls.h"
+
+using namespace hud;
+using af::UiColor;
+using af::UiVec2;
+
+namespace {
+
+constexpr UiVec2 BarSize{300, 30};
+constexpr UiColor CaptionColor{0.86f, 0.88f, 0.80f, 0.9f};
+constexpr UiColor FireColor{0.55f, 0.16f, 0.12f, 0.95f};
+constexpr UiColor RepairColor{0.22f, 0.40f, 0.24f, 0.95f};
+// The message line stands out on sky and on ground alike.
+constexpr UiColor MessageBackColor{0.03f, 0.04f, 0.03f, 0.6f};
+
+void Centred(af::Object& o) { af::EnsureWidgetRect(o).pivot = Center; }
+
+// A key's name under its button.
+void Caption(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, UiVec2 centre,
+             const std::string& text) {
+    af::Object* o = Place(engine, canvas, name, anchor, centre, {220, 24});
+    Centred(*o);
+    Text(o, text, 18)->color = CaptionColor;
+}
+
+// A copy of a battle health-bar template, made larger, with a name on it.
+IngameTankInfo* Bar(af::Engine& engine, af::Object* canvas, const char* templateName, bool rightSide,
+                    const char* name, float maxValue) {
+    af::Object* bar = engine.Instantiate(templateName, {}, af::Quat::Identity(), canvas);
+    af::WidgetRect& rect = af::EnsureWidgetRect(*bar);
+    const UiVec2 corner = rightSide ? TopRight : TopLeft;
+    rect.SetFixed(corner, corner, {rightSide ? -16.0f : 16.0f, 16}, BarSize);
+    auto* info = bar->GetComponent<IngameTankInfo>();
+    if (info->playerName) {
+        info->playerName->SetText(std::string("<b>") + name + "</b>");
+        info->playerName->SetFontSize(18);
+        info->playerName->GetObject().SetActive(true);
+    }
+    if (info->valueLabel) info->valueLabel->SetFontSize(18);
+    info->MaxValue(maxValue);
+    info->Value(maxValue);
+    return info;
+}
+
+// Bottom left: every key a lesson needs.
+void KeyLegend(af::Engine& engine, af::Object* canvas) {
+    af::Object* legend = Place(engine, canvas, "KeyLegend", BottomLeft, {16, -16}, {360, 128});
+    Image(legend, HudBackColor);
+    af::Label* text = Text(Stretch(engine, legend, "Text", {12, 12, 10, 10}),
+                           "<b>W A S D</b>  or arrows: drive\n"
+                           "<b>Q E</b>  or mouse: turn the turret\n"
+                           "<b>R F</b>  or wheel: raise, lower the gun\n"
+                           "<b>Space</b>: fire    <b>H</b>: repair    <b>Esc</b>: pause",
+                           17, af::UiAlign::TopLeft);
+    text->markup = true;
+    text->color = CaptionColor;
+}
+
+void BuildPauseScreen(af::Engine& engine, af::Object* canvas, TutorialHud& hud) {
+    Popup pause = MakePopup(engine, canvas, "PauseScreen", "PAUSED", {720, 380});
+    auto buttons = ButtonRow(engine, pause.panel,
+                             {{"Resume", "Resume"}, {"TryAgain", "Try again"}, {"Menu", "Menu"}});
+    hud.resumeButton = buttons[0];
+    hud.pauseTryAgainButton = buttons[1];
+    hud.pauseMenuButton = buttons[2];
+    hud.pauseRateUsButton = Button(engine, pause.panel, "RateUs", Top, {0, 130}, {220, 56}, "Rate us", 22);
+    hud.pauseScreen = pause.root;
+}
+
+void BuildWinScreen(af::Engine& engine, af::Object* canvas, TutorialHud& hud) {
+    Popup win = MakePopup(engine, canvas, "WinScreen", "TRAINING COMPLETE", {720, 420});
+    Text(Place(engine, win.panel, "Praise", Top, {0, 110}, {640, 90}),
+         "You can drive, shoot and repair.\nYour first battle is waiting.", 28);
+    hud.winRateUsButton = Button(engine, win.panel, "RateUs", Top, {0, 214}, {220, 56}, "Rate us", 22);
+    auto buttons = ButtonRow(engine, win.panel, {{"Menu", "Menu"}, {"TryAgain", "Try again"}});
+    hud.winMenuButton = buttons[0];
+    hud.winTryAgainButton = buttons[1];
+    hud.winScreen = win.root;
+}
+
+} // namespace
+
+TutorialHud BuildTutorialHud(af::Engine& engine) {
+    TutorialHud hud;
+    af::Object* canvas = engine.CreateObject("Canvas");
+    auto* root = canvas->AddComponent<af::UiRoot>();
+    root->scaleMode = af::CanvasScaleMode::MatchWidthOrHeight;
+    root->SetMatch(1);  // the height is always 720 units; wide phones get more width
+    auto* controls = canvas->AddComponent<af::DrivingControls>();
+    hud.canvas = canvas;
+
+    // The bars' maxima: the player's shows the shares the lessons write into it (a repair kit
+    // 0.8, the last lesson 0.3) as such; the enemy's shows its armour out of its 100.
+    hud.left = Bar(engine, canvas, BattleTemplates::HealthBarPlayer, false, "YOU", 1);
+    hud.right = Bar(engine, canvas, BattleTemplates::HealthBarRight, true, "ENEMY", 100);
+
+    hud.pauseButton = Button(engine, canvas, "PauseButton", Top, {0, 12}, {64, 64}, "<b>II</b>", 30);
+    af::EnsureWidgetRect(hud.pauseButton->GetObject()).pivot = Top;
+    Caption(engine, canvas, "PauseKey", Top, {0, 90}, "Esc");
+
+    af::Object* line = Place(engine, canvas, "PopupInfo", Top, {0, 112}, {900, 72});
+    af::EnsureWidgetRect(*line).pivot = Top;
+    line->SetActive(false);
+    Image(line, MessageBackColor);
+    auto* info = line->AddComponent<PopupInfo>();
+    info->label = Text(line, "", 40);
+    info->label->bestFit = true;
+    info->label->minFontSize = 22;
+    info->show_time = TutorialShowTime;
+    info->flash_time = TutorialFlashTime;
+    hud.popupInfo = info;
+
+    // Bottom right: the fire button in its reload ring; the repair button to its left.
+    af::Object* ring = Place(engine, canvas, "CooldownIndicator", BottomRight, {-124, -136}, {190, 190});
+    Centred(*ring);
+    hud.cooldownIndicator = Image(ring, AccentColor.WithAlpha(0.9f));
+    hud.cooldownIndicator->fillMethod = af::FillMethod::Radial360;
+    hud.cooldownIndicator->fillOrigin = af::FillOrigin::Top;
+    hud.fireButton = Button(engine, canvas, "FireButton", BottomRight, {-124, -136}, {162, 162}, "<b>FIRE</b>", 34,
+                            FireColor);
+    Centred(hud.fireButton->GetObject());
+    hud.fireImage = hud.fireButton->GetObject().GetComponent<af::ImageView>();
+    af::Handle<af::DrivingControls> driving(controls);
+    hud.fireButton->onClick.Add([driving] {
+        if (af::DrivingControls* c = driving.Get()) c->PressFire();
+    });
+    Caption(engine, canvas, "FireKey", BottomRight, {-124, -22}, "Space");
+
+    hud.repairButton = Button(engine, canvas, "RepairButton", BottomRight, {-316, -110}, {112, 112}, "<b>+</b>", 56,
+                              RepairColor);
+    Centred(hud.repairButton->GetObject());
+    hud.repairAmountLabel = Text(Place(engine, &hud.repairButton->GetObject(), "Amount", TopRight, {-6, 4}, {48, 26}),
+                                 "0", 22, af::UiAlign::TopRight);
+    Caption(engine, canvas, "RepairKey", BottomRight, {-316, -36}, "Repair (H)");
+
+    KeyLegend(engine, canvas);
+    BuildPauseScreen(engine, canvas, hud);
+    BuildWinScreen(engine, canvas, hud);
+
+    auto* hints = canvas->AddComponent<LessonHints>();
+    hints->fire = {&hud.fireButton->GetObject(), ring};
+    hints->repair = {&hud.repairButton->GetObject()};
+    hints->messageBack = line->GetComponent<af::ImageView>();
+    hints->messageLabel = info->label;
+    return hud;
+}
+
+void WireTutorialHud(const TutorialHud& hud, TutorialManager& manager) {
+    af::Handle<TutorialManager> self(&manager);
+    auto bind = [self](af::ButtonWidget* button, auto action) {
+        if (!button) return;
+        button->onClick.Add([self, action] {
+            if (TutorialManager* t = self.Get()) action(*t);
+        });
+    };
+    bind(hud.pauseButton, [](TutorialManager& t) { t.ShowPause(true); });
+    bind(hud.resumeButton, [](TutorialManager& t) { t.ShowPause(false); });
+    for (af::ButtonWidget* b : {hud.pauseMenuButton, hud.winMenuButton}) bind(b, [](TutorialManager& t) { t.Menu(); });
+    for (af::ButtonWidget* b : {hud.pauseTryAgainButton, hud.winTryAgainButton})
+        bind(b, [](TutorialManager& t) { t.TryAgain(); });
+    for (af::ButtonWidget* b : {hud.pauseRateUsButton, hud.winRateUsButton}) bind(b, [](TutorialManager& t) { t.RateUS(); });
+}
