@@ -11,6 +11,8 @@
 #include "BattleOptions.h"
 #include "GameRuntime.h"
 #include "MultiplayerSim.h"
+#include "MenuScript.h"
+#include "ScriptedPlay.h"
 #include "SimCommand.h"
 #include "game/data/PlayerData.h"
 #include "platform/engine/Log.h"
@@ -42,6 +44,7 @@ struct PlayCommandLine::Values {
     bool fullscreen = false;
     long frames = 0;
     std::string screenshot;
+    std::string record;
     std::string shadows = "auto";
     bool autopilot = false;
     bool pauseAtEnd = false;
@@ -51,11 +54,13 @@ struct PlayCommandLine::Values {
     bool headless = false;
     std::string relay;
     int matchmakingSeconds = 120;
+    std::string script;
 };
 
 PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     Values& v = *values;
-    command = cli.add_subcommand("play", "Play a battle in a window (keys, mouse, touch, gamepad)");
+    command = cli.add_subcommand("play", "Play in a window from the menu, or straight into a battle (keys, mouse, touch, "
+                                         "gamepad)");
     v.battle = std::make_unique<BattleOptions>(
         command, BattleOptionDefaults{.mission = 1, .seed = 0, .seedHelp = "Random seed (default: from the clock)"});
     command->add_option("--data-dir", v.dataDir, "Folder of the save file and preferences");
@@ -66,6 +71,9 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
     command->add_option("--frames", v.frames, "Play this many frames at a fixed step, then exit")
         ->check(CLI::Range(1L, 10000000L));
     command->add_option("--screenshot", v.screenshot, "Write the last frame to this PNG file on exit");
+    command->add_option("--record", v.record,
+                        "Record the (first) battle into this replay file (armorfall replay FILE); every battle in "
+                        "the window is recorded into the data folder's replays/ anyway");
     command->add_option("--shadows", v.shadows, "auto (off under a software renderer), on or off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
@@ -84,7 +92,11 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
         ->capture_default_str();
     command->add_flag("--headless", v.headless,
                       "No window: the same battle headless, the player's tank on the autopilot, printed as "
-                      "`armorfall sim` prints it (the window's options are ignored)");
+                      "`armorfall sim` prints it (the window's options are ignored); with --script, the "
+                      "script without a window");
+    command->add_option("--script", v.script,
+                        "Play the menus from this script of steps (click, wait, until-visible, until-scene, "
+                        "expect, autopilot, screenshot; docs/play.md)");
 }
 
 PlayCommandLine::~PlayCommandLine() { delete values; }
@@ -97,6 +109,7 @@ int PlayCommandLine::Run() {
     BattleChoice choice;
     std::uint64_t seed = 0;
     if (const std::string problem = v.battle->Read(choice, seed); !problem.empty()) return Fail(problem, 2);
+    if (!v.record.empty() && choice.mode == GameMode::Tutorial) return Fail("--record is not for --mode tutorial", 2);
     const std::filesystem::path assets = AssetFolder(v.assetDir);
     try {
         if (const std::string problem = CheckBattleChoiceAgainstAssets(choice, assets); !problem.empty())
@@ -104,10 +117,40 @@ int PlayCommandLine::Run() {
     } catch (const std::exception& e) {
         return Fail(std::string("the game's data cannot be read: ") + e.what(), 1);
     }
-    if (choice.mode != GameMode::Multiplayer)
+    if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
+    // A battle option names the battle to go straight into; without one the game opens its menu.
+    const bool battleAsked =
+        command->count("--mode") || command->count("--mission") || command->count("--size") || command->count("--map");
+    // The relay options serve an online battle, named or chosen in the menu.
+    if (battleAsked && choice.mode != GameMode::Multiplayer)
         for (const char* option : {"--relay", "--matchmaking-seconds"})
             if (command->count(option)) return Fail(std::string(option) + " is for --mode multiplayer", 2);
-    if (seed == 0) seed = static_cast<std::uint64_t>(std::time(nullptr));
+    std::vector<ScriptStep> steps;
+    const bool scripted = !v.script.empty();
+    // The menu's battles are not recorded; a file asked for would never be written.
+    if (!v.record.empty() && !battleAsked && (!v.headless || scripted))
+        return Fail("--record records a battle named by a battle option (--mode, --mission, --size, --map); the menu's "
+                    "battles are not recorded",
+                    2);
+    if (scripted) {
+        if (battleAsked) return Fail("--script starts in the menu; choose the battle in the script", 2);
+        if (command->count("--frames") || command->count("--screenshot"))
+            return Fail("--script runs to its last step and writes its own screenshots; drop --frames and --screenshot",
+                        2);
+        try {
+            steps = ParseScriptFile(v.script);
+        } catch (const ScriptError& e) {
+            return Fail("script " + v.script + ": " + e.what(), 2);
+        }
+    }
+    if (v.headless && scripted) {
+        RuntimeOptions ro;
+        ro.dataFolder = DataFolder(v.dataDir);
+        ro.assetFolder = assets;
+        ro.seed = seed;
+        af::Log::SetMinimumLevel(af::LogLevel::Warning);
+        return RunScriptHeadless(steps, ro, v.autopilot, v.script);
+    }
     if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
     std::fputs("armorfall: this build has no window (configured with ARMORFALL_WINDOW=OFF); "
@@ -133,11 +176,19 @@ int PlayCommandLine::Run() {
     o.hideHud = v.noHud;
     o.relay = v.relay;
     o.matchmakingSeconds = v.matchmakingSeconds;
+    o.recordFile = v.record;
     if (!o.screenshot.empty() && o.frames == 0) o.frames = 1;
 
+    o.scripted = scripted;
     std::string error;
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
+    if (scripted) return session->RunScript(steps, v.script);
+    if (!battleAsked) {
+        const int code = session->RunMenu();
+        if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
+        return code;
+    }
     if (!session->StartBattle(o.choice, &error)) return Fail(error, 1);
     if (choice.mode == GameMode::Multiplayer) {
         std::fprintf(stderr, "armorfall play: an online battle on the %s side\n",
@@ -185,6 +236,7 @@ int PlayCommandLine::RunHeadless(const BattleChoice& choice, std::uint64_t seed)
     // never changes the player's progress by accident.
     if (!v.dataDir.empty()) o.dataFolder = DataFolder(v.dataDir);
     o.progress = &std::cerr;
+    o.recordFile = v.record;
     af::Log::SetMinimumLevel(af::LogLevel::Warning);
     return RunBattleSim(o, false, "armorfall play");
 }

@@ -83,6 +83,8 @@ std::string SpawnManager::RandomTank(bool sameSideAsPlayer) const {
         if ((tank.allyType == playerTeam) == sameSideAsPlayer) candidates.push_back(&tank);
     if (candidates.empty()) return {};
     const int pick = GetEngine().random.Range(0, static_cast<int>(candidates.size()));
+    const std::string& fixed = sameSideAsPlayer ? fixedAllyTank : fixedEnemyTank;
+    if (!fixed.empty()) return fixed;
     return candidates[static_cast<size_t>(pick)]->tankName;
 }
 

@@ -29,6 +29,11 @@ public:
     // Tank templates (engine template names); each root carries a TankController whose
     // tankNameKey is the tankName of one Tank of the progress record.
     std::vector<std::string> tanks;
+    // When set, every computer tank of the player's side (ally) or of the other side (enemy) is
+    // of this tank instead of a random one; the random draw is still made, so the rest of the
+    // battle keeps its numbers. Set by the battle lab's balance runs before the spawn.
+    std::string fixedAllyTank;
+    std::string fixedEnemyTank;
 
     static constexpr float ComputerAngularDrag = 0.05f;
 

@@ -58,6 +58,14 @@ void MultiplayerConnector::OnDestroyed() {
 
 void MultiplayerConnector::OnEnable() { Connect(); }
 
+void MultiplayerConnector::OnDisable() {
+    // The player left the waiting screen (the menu hid it): out of the room and the relay. A
+    // scene change (the room's map loading) takes the screen down as well, and stays.
+    if (GetObject().IsDestroyed()) return;
+    MultiplayerService* service = ServiceOf(GetEngine());
+    if (service && service->Client().Connection() != af::net::ConnectionState::Disconnected) DisconnectFromServer();
+}
+
 bool MultiplayerConnector::IsConnected() const {
     const MultiplayerService* service = ServiceOf(GetEngine());
     return service && !service->Client().OfflineMode() && service->Client().Connection() == af::net::ConnectionState::Connected;
@@ -65,7 +73,10 @@ bool MultiplayerConnector::IsConnected() const {
 
 void MultiplayerConnector::Connect() {
     MultiplayerService* service = ServiceOf(GetEngine());
-    if (!service || service->Client().State() != af::net::ClientState::PeerCreated) return;
+    // From the first state, or after a disconnect (a player who left the waiting screen comes back).
+    if (!service) return;
+    const af::net::ClientState state = service->Client().State();
+    if (state != af::net::ClientState::PeerCreated && state != af::net::ClientState::Disconnected) return;
     std::string problem;
     if (!service->Connect(problem)) af::Log::Warning("Couldn't connect to server: " + problem);
 }

@@ -46,6 +46,7 @@ public:
 protected:
     void OnCreate() override;
     void OnEnable() override;
+    void OnDisable() override;
     void OnDestroyed() override;
 
 private:

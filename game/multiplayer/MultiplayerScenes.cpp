@@ -78,25 +78,27 @@ LobbyObjects BuildLobby(af::Engine& engine, af::Object* parent) {
     PlayerData* record = nullptr;
     if (GameDataContainer* container = GameDataContainer::Instance(engine)) record = container->CurrentPlayerData();
 
-    af::Object* canvas = parent ? Stretch(engine, parent, "MultiplayerScreen") : Canvas(engine, "MultiplayerCanvas");
-    af::Object* screenObject = parent ? canvas : Stretch(engine, canvas, "MultiplayerScreen");
+    af::Object* canvas = parent ? Stretch(engine, parent, "multiPlayerScreen") : Canvas(engine, "MultiplayerCanvas");
+    af::Object* screenObject = parent ? canvas : Stretch(engine, canvas, "multiPlayerScreen");
+    // Inside a menu the screen waits hidden; what it holds is enabled when it shows.
+    if (parent) screenObject->SetActive(false);
     Image(screenObject, {0.07f, 0.09f, 0.07f, 1});
     auto* screen = screenObject->AddComponent<MultiplayerScreen>();
     Text(Place(engine, screenObject, "Title", Top, {0, 40}, {900, 70}), "<b>ONLINE BATTLE</b>", 48);
-    screen->connectionStateInfo = Text(Place(engine, screenObject, "ConnectionState", Top, {0, 130}, {900, 90}), "Connect...", 26);
-    screen->teamAlliesAmount = Text(Place(engine, screenObject, "TeamAllies", Center, {-220, -40}, {360, 60}), "Team 1: 0/8", 34);
-    screen->teamGermanyAmount = Text(Place(engine, screenObject, "TeamGermany", Center, {220, -40}, {360, 60}), "Team 2: 0/8", 34);
-    screen->prepareTimer = Text(Place(engine, screenObject, "PrepareTimer", Center, {0, 90}, {600, 150}), "Connect...", 40);
+    screen->connectionStateInfo = Text(Place(engine, screenObject, "connectionStateInfo", Top, {0, 130}, {900, 90}), "Connect...", 26);
+    screen->teamAlliesAmount = Text(Place(engine, screenObject, "teamAlliesAmount", Center, {-220, -40}, {360, 60}), "Team 1: 0/8", 34);
+    screen->teamGermanyAmount = Text(Place(engine, screenObject, "teamGermanyAmount", Center, {220, -40}, {360, 60}), "Team 2: 0/8", 34);
+    screen->prepareTimer = Text(Place(engine, screenObject, "prepareTimer", Center, {0, 90}, {600, 150}), "Connect...", 40);
     screen->prepareTimer->color = AccentColor;
-    screen->relayInfo = Text(Place(engine, screenObject, "RelayInfo", Bottom, {0, -120}, {1100, 90}), "", 22);
-    screen->backButton = Button(engine, screenObject, "Back", BottomLeft, {120, -60}, {180, 64}, "Back", 26);
+    screen->relayInfo = Text(Place(engine, screenObject, "relayInfo", Bottom, {0, -120}, {1100, 90}), "", 22);
+    screen->backButton = Button(engine, screenObject, "backButton", BottomLeft, {120, -60}, {180, 64}, "Back", 26);
 
     af::Object* loading = Stretch(engine, canvas, "Loading");
     loading->SetActive(false);
     Image(loading, {0.03f, 0.04f, 0.03f, 1})->blocksPointer = true;
     Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44);
 
-    af::Object* matchObject = engine.CreateObject("Matchmaker");
+    af::Object* matchObject = engine.CreateObject("Matchmaker", parent ? screenObject : nullptr);
     matchObject->AddComponent<NetworkIdentity>(mp::MatchmakerViewId);
     auto* matchmaker = matchObject->AddComponent<Matchmaker>();
     matchmaker->playerData = record;
@@ -104,7 +106,7 @@ LobbyObjects BuildLobby(af::Engine& engine, af::Object* parent) {
     matchmaker->loading = loading;
 
     // Made inactive and wired first: it connects when enabled.
-    af::Object* connectorObject = engine.CreateObject("MultiplayerConnector");
+    af::Object* connectorObject = engine.CreateObject("MultiplayerConnector", parent ? screenObject : nullptr);
     connectorObject->SetActive(false);
     auto* connector = connectorObject->AddComponent<MultiplayerConnector>();
     connector->playerData = record;
@@ -141,6 +143,21 @@ bool DressBattleForRoom(af::Engine& engine) {
         };
     }
     return true;
+}
+
+MultiplayerService& EnsureMultiplayerService(af::Engine& engine, MultiplayerSettings settings, const std::string& relayOption) {
+    if (MultiplayerService* service = engine.Service<MultiplayerService>()) return *service;
+    if (!settings.offline && !settings.relay.relay && settings.relayProblem.empty()) {
+        try {
+            settings.relay = mp::ResolveRelaySetting(relayOption, engine.app.persistentDataPath);
+        } catch (const std::exception& e) {
+            settings.relayProblem = std::string("The relay setting is wrong: ") + e.what();
+            af::Log::Error("multiplayer: " + settings.relayProblem);
+        }
+    }
+    MultiplayerService& service = engine.AddService<MultiplayerService>(settings);
+    InstallMultiplayer(engine);
+    return service;
 }
 
 void InstallMultiplayer(af::Engine& engine) {

@@ -8,6 +8,8 @@
 // spawner's network half. Installed once per run by whoever adds the multiplayer service.
 #include <string>
 
+#include "game/multiplayer/MultiplayerService.h"
+
 namespace af {
 class Engine;
 class Object;
@@ -22,14 +24,23 @@ inline constexpr const char* MultiplayerLobbyScene = "MultiplayerLobby";
 // the service's message processing after each scene load (the "ToGame" load pauses it).
 void InstallMultiplayer(af::Engine& engine);
 
+// The run's multiplayer service, made (and the online scenes installed) when it has none. The
+// relay comes from `settings`, else `relayOption` (--relay), ARMORFALL_RELAY or the data folder's
+// network-settings.json; none: hosted here. A setting that does not parse is kept as the
+// service's problem, shown on the waiting screen.
+MultiplayerService& EnsureMultiplayerService(af::Engine& engine, MultiplayerSettings settings = {},
+                                             const std::string& relayOption = {});
+
 struct LobbyObjects {
     MultiplayerConnector* connector = nullptr;
     Matchmaker* matchmaker = nullptr;
     MultiplayerScreen* screen = nullptr;
     af::Object* loading = nullptr;
 };
-// The waiting screen's objects on a canvas of their own under `parent` (null: a root canvas),
-// and the connector and matchmaker wired to it. The connector connects when it is enabled.
+// The waiting screen's objects, and the connector and matchmaker wired to it. Without a parent
+// they stand on a canvas of their own, shown at once, and the connector connects; with one (the
+// menu's canvas) the screen covers it, starts hidden, and holds the connector and the
+// matchmaker: showing the screen connects, hiding it (not a scene change) leaves.
 LobbyObjects BuildLobby(af::Engine& engine, af::Object* parent = nullptr);
 
 // Adds the round controller and the network spawn to the battle scene just built, when the

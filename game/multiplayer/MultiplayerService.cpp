@@ -117,7 +117,13 @@ bool MultiplayerService::HostRelay(std::string& problem) {
 
 bool MultiplayerService::Connect(std::string& problem) {
     connectionProblem.clear();
-    if (settings.relay.relay) {
+    if (!settings.relayProblem.empty()) {
+        connectionProblem = problem = settings.relayProblem;
+        return false;
+    }
+    if (settings.offline) {
+        target = mp::RelayAddress{"offline", 0};
+    } else if (settings.relay.relay) {
         target = *settings.relay.relay;
     } else if (!relay && !HostRelay(problem)) {
         return false;
@@ -126,6 +132,7 @@ bool MultiplayerService::Connect(std::string& problem) {
     connect.host = target.host;
     connect.port = target.port;
     connect.timeoutMs = settings.connectTimeoutMs;
+    connect.offline = settings.offline;
     af::Log::Info("Connect");
     if (!client.Connect(connect, mp::GameVersion)) {
         problem = "Couldn't connect to server";

@@ -37,6 +37,8 @@ struct MultiplayerSettings {
     float roundSeconds = 300;              // the round time a room this client creates gets
     float readyTimeoutSeconds = 30;        // the master starts without players not ready by then
     int connectTimeoutMs = 8000;
+    bool offline = false;                  // rooms inside this client, nothing on the network (tests)
+    std::string relayProblem;              // a relay setting that did not parse: shown, nothing connects
 };
 
 class MultiplayerService : public af::EngineSystem, private af::net::ClientListener {

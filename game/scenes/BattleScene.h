@@ -27,6 +27,8 @@ struct BattleSceneOptions {
 // onto its road wheels instead of starting with them in the ground.
 inline constexpr float SpawnLift = 1.0f;
 inline constexpr const char* NavCacheFolder = "navcache";
+// The synthesised sounds are cached here (ClipCache), beside the navigation meshes.
+inline constexpr const char* SoundCacheFolder = "soundcache";
 
 // The map keys of the map files in `assetsDir`/maps (a file's name without ".json"), sorted.
 std::vector<std::string> ListMapKeys(const std::filesystem::path& assetsDir);

@@ -220,8 +220,22 @@ SynthClips SynthClips::Make(std::uint32_t seed) {
     return c;
 }
 
+namespace {
+
+// The one list of the fields, for both the reading and the filling side.
+template <typename Clips>
+auto Fields(Clips& c) {
+    return std::array{&c.engineLoop, &c.gunShot, &c.explosion, &c.winJingle, &c.loseJingle, &c.coins, &c.buttonClick};
+}
+
+} // namespace
+
+std::array<AudioClipPtr*, 7> SynthClips::Slots() { return Fields(*this); }
+
 std::vector<AudioClipPtr> SynthClips::All() const {
-    return {engineLoop, gunShot, explosion, winJingle, loseJingle, coins, buttonClick};
+    std::vector<AudioClipPtr> out;
+    for (const AudioClipPtr* field : Fields(*this)) out.push_back(*field);
+    return out;
 }
 
 } // namespace af

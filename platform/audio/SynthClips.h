@@ -2,6 +2,7 @@
 // The game's sounds, made from noise, oscillators and envelopes when the game starts, so there
 // is no sound file to ship or lose. The same seed always gives the same samples. Each clip
 // peaks below 1; the engine loop joins its end to its start without a click.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,11 @@
 namespace af {
 
 struct SynthClips {
+    // What the synthesis below makes. Bump it whenever a clip would come out differently, so the
+    // clips cached on disk (ClipCache) are made again; a test holds the clips to written-down
+    // figures to catch a change that forgot to.
+    static constexpr std::uint32_t Version = 1;
+
     AudioClipPtr engineLoop;   // idle rumble of a tank engine, played looped with pitch for revs
     AudioClipPtr gunShot;
     AudioClipPtr explosion;
@@ -20,6 +26,8 @@ struct SynthClips {
 
     static SynthClips Make(std::uint32_t seed = 1);
     std::vector<AudioClipPtr> All() const;
+    // The fields in the order of All(), to fill them from elsewhere (the cache).
+    std::array<AudioClipPtr*, 7> Slots();
 };
 
 } // namespace af

@@ -1,8 +1,11 @@
 #include "platform/render/Renderer.h"
 
+#include <malloc.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -21,6 +24,15 @@ namespace {
 glm::vec3 G(const Vec3& v) { return {v.x, v.y, v.z}; }
 glm::vec3 G(const Rgba& c) { return {c.r, c.g, c.b}; }
 
+// A software rasteriser allocates and frees its vertex and bin buffers every frame: several MB
+// each. With glibc's defaults those come from fresh mappings or a heap that is trimmed back to
+// the system after every frame, so each frame faults the same pages in again. Keeping them
+// (large blocks from the heap, no trimming) costs the process a steady few tens of MB.
+void KeepHeapPages() {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
 } // namespace
 
 Renderer::Renderer(Window& w, const RendererSettings& s) : window(w), settings(s) {}
@@ -32,13 +44,11 @@ std::unique_ptr<Renderer> Renderer::Create(Window& window, const RendererSetting
 }
 
 Renderer::~Renderer() {
-    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
-    if (colorBuffer) glDeleteRenderbuffers(1, &colorBuffer);
-    if (depthBuffer) glDeleteRenderbuffers(1, &depthBuffer);
     if (emptyVao) glDeleteVertexArrays(1, &emptyVao);
 }
 
 bool Renderer::Init(std::string* error) {
+    KeepHeapPages();
     bool es = window.IsOpenGlEs();
     std::string why;
     auto fail = [&](const char* pass) {
@@ -52,6 +62,7 @@ bool Renderer::Init(std::string* error) {
     glGenVertexArrays(1, &emptyVao);
     particles.maxDrawn = settings.maxParticles;
     meshes.shadowDistance = settings.shadowDistance;
+    meshes.terrainDetail = settings.terrainDetail;
     bool shadows = settings.shadows == ShadowMode::On ||
                    (settings.shadows == ShadowMode::Auto && !window.IsSoftwareRasterizer());
     SetShadowsEnabled(shadows);
@@ -64,26 +75,10 @@ void Renderer::SetShadowsEnabled(bool on) {
 }
 
 bool Renderer::EnsureTarget(int width, int height) {
-    if (framebuffer && width == targetWidth && height == targetHeight) return true;
-    if (!framebuffer) {
-        glGenFramebuffers(1, &framebuffer);
-        glGenRenderbuffers(1, &colorBuffer);
-        glGenRenderbuffers(1, &depthBuffer);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer);
-    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    targetWidth = width;
-    targetHeight = height;
+    if (width == target.Width() && height == target.Height() && target.Framebuffer()) return true;
     drewFrame = false;
-    if (!complete) Log::Error("render: the driver refused a " + std::to_string(width) + "x" + std::to_string(height) + " frame");
-    return complete;
+    unpresented = false;
+    return target.Resize(width, height);
 }
 
 FrameView Renderer::BuildView(Engine& engine, int width, int height) const {
@@ -145,7 +140,10 @@ FrameView Renderer::BuildView(Engine& engine, int width, int height) const {
 }
 
 void Renderer::DrawSky(const FrameView& view) {
-    glDisable(GL_DEPTH_TEST);
+    // At the far plane, after the opaque meshes: only the pixels they left at the cleared depth
+    // pass, so the sky is shaded where it shows and nowhere else.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     skyProgram.Use();
     glm::mat4 inverse = glm::inverse(view.viewProjection);
@@ -158,6 +156,7 @@ void Renderer::DrawSky(const FrameView& view) {
     glBindVertexArray(emptyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindVertexArray(0);
+    glDepthFunc(GL_LESS);
     glDepthMask(GL_TRUE);
     ++stats.drawCalls;
 }
@@ -170,7 +169,7 @@ WorldToClip Renderer::CameraProjection() const {
     };
 }
 
-void Renderer::DrawCanvases(Engine& engine, int width, int height) {
+void Renderer::CollectCanvases(Engine& engine, int width, int height) {
     // Pictures the game made while running: uploaded when new or replaced.
     if (const PictureStore* store = engine.Service<PictureStore>())
         for (const auto& [key, picture] : store->All()) {
@@ -194,55 +193,70 @@ void Renderer::DrawCanvases(Engine& engine, int width, int height) {
         for (const auto& command : commands) ui.Add(command);
         stats.uiCommands += static_cast<int>(commands.size());
     }
-    ui.Flush(width, height);
-    stats.drawCalls += ui.Batches();
 }
 
 void Renderer::FrameStart(Engine& engine) { window.PumpEvents(engine); }
 
 void Renderer::FrameEnd(Engine& engine) {
     int width = std::max(window.Width(), 1), height = std::max(window.Height(), 1);
+    if (width != target.Width() || height != target.Height()) Present();  // before its framebuffer changes
     if (!EnsureTarget(width, height)) return;
     stats = {};
+    // First what needs no pixels (the rasteriser may still be busy with the last frame)...
     FrameView view = BuildView(engine, width, height);
     lastView = view;
     meshes.Collect(engine, view);
     particles.Simulate(engine, view);
-    meshes.DrawShadows(view);
+    CollectCanvases(engine, width, height);
+    if (settings.presentLate) Present();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    // ...then the draws.
+    meshes.DrawShadows(view);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.Framebuffer());
     glViewport(0, 0, width, height);
     glClearColor(view.fogColor.r, view.fogColor.g, view.fogColor.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawSky(view);
     meshes.Draw(view);
+    DrawSky(view);
     particles.Draw(view);
-    DrawCanvases(engine, width, height);
-
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    ui.Flush(width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    window.Swap();
     drewFrame = true;
+    unpresented = true;
+    if (settings.presentLate) glFlush();  // rasterise while the next frame is simulated
+    else Present();
 
     const MeshPassStats& m = meshes.Stats();
-    stats.drawCalls += m.drawCalls + (particles.ParticleCount() > 0 ? 1 : 0);
+    stats.drawCalls += m.drawCalls + (particles.ParticleCount() > 0 ? 1 : 0) + ui.Batches();
     stats.meshInstances = m.instances;
     stats.culledInstances = m.culled;
     stats.triangles = m.triangles;
     stats.cachedMeshes = m.cachedMeshes;
+    stats.terrainChunks = m.terrainChunks;
+    stats.terrainTriangles = m.terrainTriangles;
     stats.particles = particles.ParticleCount();
+}
+
+void Renderer::Finish() const { glFinish(); }
+
+void Renderer::Present() {
+    if (!unpresented) return;
+    unpresented = false;
+    target.CopyToWindow();
+    window.Swap();
 }
 
 std::vector<std::uint8_t> Renderer::ReadPixels(int& width, int& height) const {
     width = height = 0;
     if (!drewFrame) return {};
-    width = targetWidth;
-    height = targetHeight;
+    width = target.Width();
+    height = target.Height();
     std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    // The frame may still be rasterising (presentLate). A read of a framebuffer that is no longer
+    // bound does not always wait for it (Mesa's llvmpipe returns what is there so far), so wait.
+    Finish();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.Framebuffer());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -270,8 +284,24 @@ bool Renderer::Screenshot(const std::filesystem::path& path, std::string* error)
     std::vector<std::uint8_t> rgb(static_cast<size_t>(width) * height * 3);
     for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i)
         std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-    if (!stbi_write_png(path.string().c_str(), width, height, 3, rgb.data(), width * 3)) {
-        if (error) *error = "cannot write " + path.string();
+    // Encoded in memory, then written and checked: the PNG writer's own file output does not
+    // report a write that failed part-way (a full disk).
+    std::vector<std::uint8_t> png;
+    auto append = [](void* context, void* data, int size) {
+        auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        out->insert(out->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, width, height, 3, rgb.data(), width * 3) || png.empty()) {
+        if (error) *error = "cannot encode the picture";
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool written = file && std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    if (file) written = std::fclose(file) == 0 && written;
+    if (!written) {
+        // What is there is left as it is: the path may not be ours to remove (a device).
+        if (error) *error = "cannot write " + path.string() + ": " + std::strerror(errno);
         return false;
     }
     return true;

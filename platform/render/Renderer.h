@@ -5,6 +5,11 @@
 //
 // The frame is drawn into a framebuffer of our own and copied to the window, so Screenshot()
 // can read the last finished frame at any time, whatever the window system did with its buffer.
+//
+// With `presentLate`, a frame is handed to the rasteriser as soon as its draws are issued and is
+// copied to the window when the next frame has been prepared (its meshes collected, particles
+// moved, widget lists built): a software rasteriser then fills its pixels while the game
+// simulates the next frame, instead of the two waiting for each other. Present() shows it at once.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -13,6 +18,7 @@
 #include <vector>
 
 #include "platform/engine/Engine.h"
+#include "platform/render/FrameTarget.h"
 #include "platform/render/FrameView.h"
 #include "platform/render/MeshPass.h"
 #include "platform/render/ParticlePass.h"
@@ -34,6 +40,8 @@ struct RendererSettings {
     float shadowDistance = 110;  // metres
     std::filesystem::path fontFolder = "/usr/share/fonts/truetype/dejavu";
     int maxParticles = 20000;
+    TerrainDetail terrainDetail;  // how fine the ground is drawn, in pixels on screen
+    bool presentLate = false;     // see above
 };
 
 struct RenderStats {
@@ -44,6 +52,8 @@ struct RenderStats {
     int particles = 0;
     int uiCommands = 0;
     int cachedMeshes = 0;
+    int terrainChunks = 0;  // drawn
+    long long terrainTriangles = 0;
 };
 
 class Renderer : public EngineSystem {
@@ -54,6 +64,11 @@ public:
 
     void FrameStart(Engine& engine) override;
     void FrameEnd(Engine& engine) override;
+    // Copies the last drawn frame to the window now if it has not been yet (a loading screen
+    // that must show before a long step).
+    void Present();
+    // Waits until everything drawn so far is in its pixels.
+    void Finish() const;
 
     // Writes the last drawn frame as a PNG. False, with the reason, when nothing was drawn yet
     // or the file cannot be written.
@@ -74,12 +89,13 @@ public:
     WorldToClip CameraProjection() const;
 
 private:
+    friend class SceneSnapshot;  // draws other scenes by the same view and light rules
     Renderer(Window& window, const RendererSettings& settings);
     bool Init(std::string* error);
     bool EnsureTarget(int width, int height);
     FrameView BuildView(Engine& engine, int width, int height) const;
     void DrawSky(const FrameView& view);
-    void DrawCanvases(Engine& engine, int width, int height);
+    void CollectCanvases(Engine& engine, int width, int height);
 
     Window& window;
     RendererSettings settings;
@@ -88,12 +104,9 @@ private:
     UiPainter ui;
     GlProgram skyProgram;
     GLuint emptyVao = 0;
-    GLuint framebuffer = 0;
-    GLuint colorBuffer = 0;
-    GLuint depthBuffer = 0;
-    int targetWidth = 0;
-    int targetHeight = 0;
+    FrameTarget target;
     bool drewFrame = false;
+    bool unpresented = false;  // the last drawn frame has not reached the window yet
     FrameView lastView;
     std::map<std::string, std::uint64_t> uploadedPictures;  // PictureStore versions on the GPU
     RenderStats stats;

@@ -4,40 +4,54 @@
 
 namespace af::shaders {
 
-// A full-screen triangle; the fragment finds its view ray to shade the sky.
+// A full-screen triangle at the far plane, drawn after the opaque meshes with a depth test so
+// only the pixels nothing covers are shaded. The point on the far plane is an affine function of
+// the screen position, so the view ray is found per corner and interpolated exactly.
 inline constexpr const char* SkyVertex = R"(
-out vec2 vNdc;
+uniform mat4 uInverseViewProjection;
+uniform vec3 uCameraPosition;
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vNdc = p * 2.0 - 1.0;
-    gl_Position = vec4(vNdc, 1.0, 1.0);
+    vec2 ndc = p * 2.0 - 1.0;
+    vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+    vRay = far.xyz / far.w - uCameraPosition;
+    gl_Position = vec4(ndc, 1.0, 1.0);
 }
 )";
 
 inline constexpr const char* SkyFragment = R"(
-in vec2 vNdc;
-uniform mat4 uInverseViewProjection;
-uniform vec3 uCameraPosition;
+in vec3 vRay;
 uniform vec3 uZenith;
 uniform vec3 uHorizon;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 layout(location = 0) out vec4 outColor;
 void main() {
-    vec4 far = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(far.xyz / far.w - uCameraPosition);
+    vec3 dir = normalize(vRay);
     float up = clamp(dir.y, 0.0, 1.0);
     vec3 sky = mix(uHorizon, uZenith, pow(up, 0.55));
     // Below the horizon the haze thickens instead of the gradient reversing.
     sky = dir.y < 0.0 ? uHorizon * (1.0 - 0.08 * clamp(-dir.y * 4.0, 0.0, 1.0)) : sky;
+    // The glow around the sun is toward^10, by multiplying; the disc is toward^900, which is
+    // exp(900 ln toward) and, where it is not far below 1/255, exp(900 (toward - 1)) to within 2 %.
     float toward = max(dot(dir, uToSun), 0.0);
-    sky += uSunColor * (pow(toward, 900.0) * 1.5 + pow(toward, 10.0) * 0.18);
+    float t2 = toward * toward;
+    float t4 = t2 * t2;
+    float t10 = t4 * t4 * t2;
+    sky += uSunColor * (exp(900.0 * (toward - 1.0)) * 1.5 + t10 * 0.18);
     outColor = vec4(sky, 1.0);
 }
 )";
 
 // Instanced, flat-shaded meshes. Each instance brings its model matrix, the matrix for its
 // normals (inverse transpose, so stretched boxes still light right), a tint and track stripes.
+// A triangle's three vertices share its face normal, so the light is worked out per vertex: the
+// same for all three, so the same as per pixel. The fog is too, and blended in linearly across
+// the triangle (flat colour and fog mix linearly, and the ground's triangles are small against
+// the fog's reach), which leaves a software rasteriser's fragment stage, where most of a frame
+// goes, with nothing to do but write the colour. Variants: SHADOWS keeps the sun's share apart
+// for the shadow map to darken pixel by pixel; TRACK multiplies in the scrolling track pattern.
 inline constexpr const char* MeshVertex = R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -52,77 +66,100 @@ layout(location = 9) in vec3 aNormal2;
 layout(location = 10) in vec4 aTint;
 layout(location = 11) in vec4 aTrack;
 uniform mat4 uViewProjection;
-uniform mat4 uLightViewProjection;
-out vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-out vec3 vLocal;
-out vec4 vTrack;
-out vec4 vLight;
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPosition, 1.0);
-    vWorld = world.xyz;
-    vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
-    vColor = aColor * aTint;
-    vLocal = aPosition;
-    vTrack = aTrack;
-    vLight = uLightViewProjection * world;
-    gl_Position = uViewProjection * world;
-}
-)";
-
-inline constexpr const char* MeshFragment = R"(
-in vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
-in vec3 vLocal;
-in vec4 vTrack;
-in vec4 vLight;
 uniform vec3 uToSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
 uniform vec3 uCameraPosition;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
-uniform sampler2D uTrackTexture;
+out vec3 vColor;  // lit and fogged; without SHADOWS and TRACK the finished pixel
+#if SHADOWS || TRACK
+out vec3 vFog;    // the fog's share, already in vColor only when neither variant is on
+#endif
 #if SHADOWS
+uniform mat4 uLightViewProjection;
+out vec3 vSunLit;
+out vec4 vLight;
+out float vSlope;
+#endif
+#if TRACK
+out vec2 vTrack;
+#endif
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    vec3 n = normalize(mat3(aNormal0, aNormal1, aNormal2) * aNormal);
+    vec3 base = aColor.rgb * aTint.rgb;
+    float diffuse = max(dot(n, uToSun), 0.0);
+    // Sky light from above, a little bounce from the ground below.
+    vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
+    float d = length(world.xyz - uCameraPosition) * uFogDensity;
+    float fog = 1.0 - exp(-d * d);
+    float clear = 1.0 - fog;
+#if SHADOWS
+    vColor = base * ambient * clear;
+    vSunLit = base * uSunColor * diffuse * clear;
+    vLight = uLightViewProjection * world;
+    vSlope = 1.0 - clamp(dot(n, uToSun), 0.0, 1.0);
+#else
+    vColor = base * (ambient + uSunColor * diffuse) * clear;
+#endif
+#if SHADOWS || TRACK
+    vFog = uFogColor * fog;
+#else
+    vColor += uFogColor * fog;
+#endif
+#if TRACK
+    vTrack = vec2(aPosition.x + 0.5, (aPosition.z + 0.5) * aTrack.y + aTrack.z);
+#endif
+    gl_Position = uViewProjection * world;
+}
+)";
+
+inline constexpr const char* MeshFragment = R"(
+in vec3 vColor;
+#if SHADOWS || TRACK
+in vec3 vFog;
+#endif
+#if SHADOWS
+in vec3 vSunLit;
+in vec4 vLight;
+in float vSlope;
 uniform highp sampler2DShadow uShadowMap;
 uniform vec2 uShadowTexel;
 #endif
+#if TRACK
+in vec2 vTrack;
+uniform sampler2D uTrackTexture;
+#endif
 layout(location = 0) out vec4 outColor;
 
-float SunVisibility(vec3 n) {
 #if SHADOWS
+float SunVisibility() {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-    float slope = 1.0 - clamp(dot(n, uToSun), 0.0, 1.0);
-    p.z -= 0.0015 + 0.004 * slope;
+    p.z -= 0.0015 + 0.004 * vSlope;
     float lit = 0.0;
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, p.z));
     lit += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, p.z));
     return lit * 0.25;
-#else
-    return 1.0;
-#endif
 }
+#endif
 
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 base = vColor.rgb;
-    if (vTrack.x > 0.5) {
-        vec2 uv = vec2(vLocal.x + 0.5, (vLocal.z + 0.5) * vTrack.y + vTrack.z);
-        base *= texture(uTrackTexture, uv).r;
-    }
-    float diffuse = max(dot(n, uToSun), 0.0) * SunVisibility(n);
-    // Sky light from above, a little bounce from the ground below.
-    vec3 ambient = uAmbient * (0.75 + 0.25 * n.y);
-    vec3 lit = base * (ambient + uSunColor * diffuse);
-    float d = length(vWorld - uCameraPosition) * uFogDensity;
-    float fog = 1.0 - exp(-d * d);
-    outColor = vec4(mix(lit, uFogColor, fog), 1.0);
+    vec3 color = vColor;
+#if SHADOWS
+    color += vSunLit * SunVisibility();
+#endif
+#if TRACK
+    color *= texture(uTrackTexture, vTrack).r;
+#endif
+#if SHADOWS || TRACK
+    color += vFog;
+#endif
+    outColor = vec4(color, 1.0);
 }
 )";
 

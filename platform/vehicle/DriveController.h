@@ -11,12 +11,15 @@
 // switched off (destroyed) or driven from another machine takes no command. The game's tank
 // controller sets maxSpeed and switches `controllable` off when the tank is destroyed.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/vehicle/TankCommand.h"
 
 namespace af {
@@ -89,6 +92,9 @@ public:
     TankDriver* Driver() const;
     // The command applied in the last physics step.
     const TankCommand& Command() const { return command; }
+    // How many times the drive has asked its driver for a command: a recorder keeps the applied
+    // command of each of those steps, and a replay's list is asked exactly as often.
+    std::uint64_t CommandsTaken() const { return commandsTaken; }
     // The ammunition buttons' choice: merged into the next step's command, whoever drives.
     void RequestAmmo(int row) { requestedAmmo = row; }
     // The row asked for and not yet loaded; -1 when none is waiting.
@@ -141,6 +147,8 @@ private:
 
     DriveSettings settings;
     std::vector<WheelContact> contacts;
+    std::vector<RayQuery> wheelRays;  // scratch of each step's suspension rays
+    std::vector<std::optional<RayHit>> wheelHits;
     std::array<float, 2> halfGauge{1.2f, 1.2f};
     Handle<Body> body;
     Handle<GunController> gun;
@@ -150,6 +158,7 @@ private:
     Handle<Component> driverOwner;  // set when the driver is a component
     bool driverIsComponent = false;
     TankCommand command;
+    std::uint64_t commandsTaken = 0;
     int requestedAmmo = -1;
     float forwardSpeed = 0;
     std::array<float, 2> trackSpeed{0, 0};

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/visual/HeightfieldCells.h"
+
 namespace af {
 namespace {
 
@@ -48,21 +50,6 @@ const char* AxisName(Axis axis) {
     case Axis::Y: break;
     }
     return "y";
-}
-
-std::uint32_t HashCell(int x, int z) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(z) * 19349663u;
-    h ^= h >> 13;
-    h *= 0x5bd1e995u;
-    h ^= h >> 15;
-    return h;
-}
-
-Rgba BandColor(const HeightfieldDesc& desc, float height) {
-    if (desc.bands.empty()) return Rgba::Bytes(104, 140, 72);
-    for (const auto& band : desc.bands)
-        if (height <= band.upTo) return band.color;
-    return desc.bands.back().color;
 }
 
 } // namespace
@@ -162,43 +149,14 @@ float SampleHeight(const HeightfieldDesc& desc, float x, float z) {
 
 std::shared_ptr<MeshData> BuildHeightfieldMesh(const HeightfieldDesc& desc) {
     auto mesh = std::make_shared<MeshData>();
-    float sizeX = std::isfinite(desc.sizeX) && desc.sizeX > 0 ? desc.sizeX : 1.0f;
-    float sizeZ = std::isfinite(desc.sizeZ) && desc.sizeZ > 0 ? desc.sizeZ : 1.0f;
-    int n = std::clamp(desc.resolution, 1, 1024);
-    HeightfieldDesc d = desc;
-    d.sizeX = sizeX;
-    d.sizeZ = sizeZ;
-
-    std::vector<Vec3> grid(static_cast<size_t>(n + 1) * (n + 1));
-    for (int j = 0; j <= n; ++j)
-        for (int i = 0; i <= n; ++i) {
-            float x = -sizeX * 0.5f + sizeX * static_cast<float>(i) / static_cast<float>(n);
-            float z = -sizeZ * 0.5f + sizeZ * static_cast<float>(j) / static_cast<float>(n);
-            grid[static_cast<size_t>(j) * (n + 1) + i] = {x, SampleHeight(d, x, z), z};
-        }
-    auto at = [&](int i, int j) { return grid[static_cast<size_t>(j) * (n + 1) + i]; };
-
-    mesh->vertices.reserve(static_cast<size_t>(n) * n * 6);
-    auto shade = [&](const Vec3& a, const Vec3& b, const Vec3& c, std::uint32_t hash) {
-        Vec3 normal = Cross(b - a, c - a).Normalized();
-        float centreHeight = (a.y + b.y + c.y) / 3.0f;
-        Rgba color = 1.0f - normal.y > d.steepness ? d.steepColor : BandColor(d, centreHeight);
-        float noise = static_cast<float>(hash & 0xffff) / 65535.0f * 2.0f - 1.0f;
-        return color.Scaled(1.0f + noise * d.jitter);
-    };
+    const HeightGrid grid = SampleHeightGrid(desc);
+    const int n = grid.cells;
+    mesh->vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n) * 6);
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) {
-            Vec3 p00 = at(i, j), p10 = at(i + 1, j), p01 = at(i, j + 1), p11 = at(i + 1, j + 1);
-            std::uint32_t h = HashCell(i, j);
-            // Alternating diagonals keep long slopes from showing one direction of grain.
-            if ((i + j) % 2 == 0) {
-                AddTriangle(*mesh, p00, p01, p11, shade(p00, p01, p11, h));
-                AddTriangle(*mesh, p00, p11, p10, shade(p00, p11, p10, h >> 16 | h << 16));
-            } else {
-                AddTriangle(*mesh, p00, p01, p10, shade(p00, p01, p10, h));
-                AddTriangle(*mesh, p10, p01, p11, shade(p10, p01, p11, h >> 16 | h << 16));
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            for (const CellTriangle& t : ShadeCell(desc, grid.At(i, j), grid.At(i + 1, j), grid.At(i, j + 1),
+                                                   grid.At(i + 1, j + 1), (i + j) % 2 == 0, HashCell(i, j)))
+                AppendTriangle(mesh->vertices, t);
     ComputeBounds(*mesh);
     return mesh;
 }

@@ -43,9 +43,15 @@ void MeshVisual::SetCone(float radius, float height, int segments) {
 void MeshVisual::SetWedge(const Vec3& size) { SetMesh(BuildWedgeMesh(), MeshKind::Wedge, Dimensions(size)); }
 
 void MeshVisual::SetHeightfield(const HeightfieldDesc& desc) {
+    SetMesh(nullptr, MeshKind::Heightfield);
     heightfield = desc;
-    SetMesh(BuildHeightfieldMesh(desc), MeshKind::Heightfield);
+    heightfieldSet = true;
     castShadow = false;  // the ground only receives; it would shadow itself into stripes
+}
+
+const std::shared_ptr<const TerrainMesh>& MeshVisual::Terrain() const {
+    if (!terrain && heightfieldSet) terrain = BuildTerrainMesh(heightfield);
+    return terrain;
 }
 
 void MeshVisual::SetTriangles(const std::vector<Vec3>& corners, const std::vector<Rgba>& triangleColors) {
@@ -56,7 +62,9 @@ void MeshVisual::SetMesh(std::shared_ptr<const MeshData> newMesh, MeshKind newKi
     mesh = newMesh ? std::move(newMesh) : BuildTriangleMesh({});
     kind = newKind;
     shapeScale = scale;
-    if (kind != MeshKind::Heightfield) heightfield = {};
+    heightfield = {};
+    heightfieldSet = false;
+    terrain.reset();
 }
 
 } // namespace af

@@ -7,6 +7,7 @@
 
 #include "platform/engine/Component.h"
 #include "platform/visual/MeshData.h"
+#include "platform/visual/TerrainMesh.h"
 
 namespace af {
 
@@ -31,6 +32,8 @@ public:
     void SetSphere(float radius, int segments = 12);
     void SetCone(float radius, float height, int segments = 12);  // base below, apex above the centre
     void SetWedge(const Vec3& size);                               // slopes down towards +Z
+    // Ground: drawn in chunks with levels of detail (Terrain()), built when first drawn, so a
+    // headless run never pays for the triangles.
     void SetHeightfield(const HeightfieldDesc& desc);
     void SetTriangles(const std::vector<Vec3>& corners, const std::vector<Rgba>& triangleColors = {});
     // Shares an already built mesh (many trees, one crown).
@@ -38,10 +41,13 @@ public:
                  const Vec3& scale = Vec3::One());
 
     MeshKind Kind() const { return kind; }
+    // Empty for a heightfield, which is drawn from Terrain() instead.
     const std::shared_ptr<const MeshData>& Mesh() const { return mesh; }
+    // The chunked ground of a heightfield, built on the first call; null for other shapes.
+    const std::shared_ptr<const TerrainMesh>& Terrain() const;
     // The unit mesh is stretched by this before the object's transform applies.
     const Vec3& ShapeScale() const { return shapeScale; }
-    const HeightfieldDesc* Heightfield() const { return kind == MeshKind::Heightfield ? &heightfield : nullptr; }
+    const HeightfieldDesc* Heightfield() const { return heightfieldSet ? &heightfield : nullptr; }
 
     Rgba color = Rgba::Bytes(150, 150, 150);
     bool castShadow = true;
@@ -52,6 +58,8 @@ private:
     std::shared_ptr<const MeshData> mesh;
     Vec3 shapeScale = Vec3::One();
     HeightfieldDesc heightfield;
+    bool heightfieldSet = false;
+    mutable std::shared_ptr<const TerrainMesh> terrain;
 };
 
 } // namespace af

@@ -1,6 +1,8 @@
 // Runs the real armorfall binary the way a player or a support engineer would.
 #include <gtest/gtest.h>
 
+#include "tests/support/ScratchFolder.h"
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,12 +33,10 @@ Result RunArmorfall(const std::string& args, const std::string& streams = "2>/de
 class ProfileCli : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("af-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
+        dir = scratch.Path() / "data";  // not made: some cases check nothing creates it
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string DataArg() const { return "--data-dir '" + dir.string() + "'"; }
+    af::test::ScratchFolder scratch;
     fs::path dir;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -18,7 +21,7 @@
 namespace fs = std::filesystem;
 
 TEST(Runtime, ABattlefieldBattleStartsWithBothSidesOnTheMap) {
-    fs::path dir = fs::temp_directory_path() / "af-runtime-test";
+    fs::path dir = fs::temp_directory_path() / ("af-runtime-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     {
         app::GameRuntime runtime({.dataFolder = dir, .assetFolder = ARMORFALL_TEST_ASSETS, .seed = 7,
@@ -43,7 +46,7 @@ TEST(Runtime, ABattlefieldBattleStartsWithBothSidesOnTheMap) {
 // A store that fails while a button runs: the player is told, the game goes on, the progress in
 // memory is as it was.
 TEST(Runtime, AStoreFailureInAButtonIsShownAndTheGameGoesOn) {
-    fs::path dir = fs::temp_directory_path() / "af-runtime-store-failure";
+    fs::path dir = fs::temp_directory_path() / ("af-runtime-store-failure-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     {
         app::GameRuntime runtime({.dataFolder = dir, .assetFolder = ARMORFALL_TEST_ASSETS, .seed = 7,
@@ -73,7 +76,7 @@ TEST(Runtime, AStoreFailureInAButtonIsShownAndTheGameGoesOn) {
 }
 
 TEST(Runtime, AMissionOnAMapThatDoesNotExistStopsTheStartNamingTheFileAndTheKey) {
-    const fs::path dir = fs::temp_directory_path() / "af-runtime-mapkey-test";
+    const fs::path dir = fs::temp_directory_path() / ("af-runtime-mapkey-test-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy(ARMORFALL_TEST_ASSETS, dir / "assets", fs::copy_options::recursive);

@@ -73,3 +73,24 @@ TEST(SynthClips, ASeedAlwaysGivesTheSameSounds) {
     }
     EXPECT_NE(a.gunShot->samples, c.gunShot->samples) << "the noise follows the seed";
 }
+
+// The cache on disk trusts SynthClips::Version to change with the sound. These figures are the
+// clips of version 1: if the synthesis changes, bump the version and write the new ones down.
+TEST(SynthClips, TheSoundsAreThoseOfTheirVersion) {
+    ASSERT_EQ(SynthClips::Version, 1u);
+    const SynthClips clips = SynthClips::Make(1);
+    const struct {
+        std::size_t frames;
+        double meanLevel;  // mean absolute sample
+    } expected[] = {{44100, 0.259948}, {30870, 0.047604}, {88200, 0.095093}, {48510, 0.286467},
+                    {88200, 0.359457}, {22050, 0.241079}, {1985, 0.047873}};
+    ASSERT_EQ(clips.All().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const AudioClipPtr clip = clips.All()[i];
+        SCOPED_TRACE(clip->name);
+        double level = 0;
+        for (float v : clip->samples) level += std::fabs(v);
+        EXPECT_EQ(clip->Frames(), expected[i].frames);
+        EXPECT_NEAR(level / double(clip->Frames()), expected[i].meanLevel, 2e-6);
+    }
+}

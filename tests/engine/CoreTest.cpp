@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "platform/engine/Engine.h"
 
 using namespace af;
@@ -118,7 +120,7 @@ TEST(AppFacade, DataFolderFollowsXdgAndSettings) {
     EXPECT_EQ(App::DefaultDataFolder(), std::filesystem::path("/tmp/af-xdg/armorfall"));
     if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1); else unsetenv("XDG_DATA_HOME");
 
-    auto dir = std::filesystem::temp_directory_path() / "af-engine-data-test";
+    auto dir = std::filesystem::temp_directory_path() / ("af-engine-data-test-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     Engine engine({.dataFolder = dir});
     EXPECT_EQ(engine.app.persistentDataPath, dir);

@@ -8,10 +8,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/ReplayPlayback.h"
+#include "game/app/SimCommand.h"
+#include "game/app/StateHash.h"
+#include "game/app/window/BattleRecording.h"
+#include "game/app/window/ReplayViewer.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/PlaySession.h"
 #include "game/battle/GameManager.h"
@@ -23,10 +30,12 @@
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Log.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/FollowCamera.h"
@@ -352,6 +361,70 @@ TEST_F(PlayTest, AClickOnAHudButtonGoesToTheButtonAndNotToTheGun) {
     EXPECT_TRUE(hub.guiManager->pausePopup->GetObject().IsActive()) << "the click paused the battle";
 }
 
+TEST(FrameTimes, TheSummaryTakesNearestRankPercentilesAndSkipsNonsense) {
+    std::vector<float> times(98, 0.010f);
+    times.push_back(0.020f);
+    times.push_back(0.050f);
+    times.push_back(-1.0f);  // a clock that went backwards
+    times.push_back(std::nanf(""));
+    const app::FrameTimeSummary s = app::SummarizeFrameTimes(times);
+    EXPECT_EQ(s.frames, 100u);
+    EXPECT_NEAR(s.meanMs, 10.5, 1e-4);
+    EXPECT_NEAR(s.medianMs, 10.0, 1e-4);
+    EXPECT_NEAR(s.p99Ms, 20.0, 1e-4);  // the 99th of 100
+    EXPECT_NEAR(s.worstMs, 50.0, 1e-4);
+    EXPECT_EQ(app::DescribeFrameTimes(s), "100 frames, mean 10.5 ms (95 fps), p50 10.0 ms, p99 20.0 ms, worst 50.0 ms");
+
+    const app::FrameTimeSummary one = app::SummarizeFrameTimes({0.004f});
+    EXPECT_NEAR(one.medianMs, 4.0, 1e-4);
+    EXPECT_NEAR(one.p99Ms, 4.0, 1e-4);
+    EXPECT_EQ(app::SummarizeFrameTimes({}).frames, 0u);
+    EXPECT_EQ(app::DescribeFrameTimes({}), "0 frames, mean 0.0 ms (0 fps), p50 0.0 ms, p99 0.0 ms, worst 0.0 ms");
+}
+
+TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
+    af::LogCapture log;
+    StartBattle();
+    auto* meter = Engine().FindFirst<app::FrameRateMeter>();
+    ASSERT_NE(meter, nullptr);
+    EXPECT_FALSE(meter->Shown());
+    Frames(5);
+    Pixels hidden(session->Renderer());
+
+    Tap(af::Key::F3);
+    ASSERT_TRUE(meter->Shown());
+    Frames(31);
+    auto* line = Engine().Find("FrameRateText")->GetComponent<af::Label>();
+    EXPECT_NE(line->Text().find(" fps "), std::string::npos) << line->Text();
+    EXPECT_NE(line->Text().find("p99"), std::string::npos) << line->Text();
+    Pixels shown(session->Renderer());
+    const af::UiBox corner = RectOf(*Engine().Find("FrameRateBack"));
+    EXPECT_LT(corner.x, 40.0f);
+    EXPECT_GT(corner.y + corner.h, 320.0f) << "in the bottom-left corner";
+    EXPECT_GT(shown.Difference(hidden, corner), 20.0) << "the line is drawn";
+    Tap(af::Key::F3);
+    EXPECT_FALSE(meter->Shown());
+
+    // Every frame from the battle's first on is timed (the 2nd of StartBattle's, then 5 + 2 + 31
+    // + 2 here); the loading before it is not.
+    EXPECT_EQ(meter->BattleFrames().size(), 40u);
+    EXPECT_FALSE(log.Contains("frame times of the battle"));
+    GameManager::instance(Engine())->Win();
+    Frames(2);
+    EXPECT_TRUE(log.Contains("frame times of the battle on Steppe (ended): ")) << "the result logs them";
+    EXPECT_TRUE(log.Contains("(ended): 41 frames, mean ")) << "the frame that showed the result is the last";
+    log.Clear();
+    Frames(5);
+    EXPECT_FALSE(log.Contains("frame times")) << "once per battle";
+
+    // The next battle starts its own count; leaving it unfinished logs it too.
+    StartBattle();
+    Frames(3);
+    EXPECT_EQ(meter->BattleFrames().size(), 3u);
+    session.reset();
+    EXPECT_TRUE(log.Contains("(closed before its end)"));
+}
+
 // The tutorial through the same window: started directly, dressed like a battle (the camera
 // behind the player's turret, an armour bar over the enemy), its marker in the first picture,
 // and the keys reaching its repair button and its pause screen.
@@ -404,3 +477,124 @@ TEST_F(PlayTest, TheTutorialInAWindowIsDressedLikeABattleAndItsKeysReachItsScree
 }
 
 } // namespace
+
+// A battle in the window on the wall clock's frames, with keys held, a pause and a repair
+// through the HUD's button: the session records it into the data folder's replays/, and the
+// recording plays headless to the very state the window ended in, at every tenth step too; the
+// window's replay viewer plays it to the same end at 8x.
+TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
+    session.reset();
+    options.frames = 0;  // frames follow the wall clock: their lengths vary
+    std::string error;
+    session = app::PlaySession::Open(options, &error);
+    ASSERT_TRUE(session) << error;
+    session->Runtime().Record().repairKit.amount = 3;
+    StartBattle();
+    GameManager& hub = *GameManager::instance(Engine());
+    // Frames for `seconds` of battle however fast the machine draws (at least one).
+    auto battleFor = [&](double seconds) {
+        const double until = Engine().time.time + seconds;
+        do session->Frame();
+        while (Engine().time.time < until);
+    };
+    Frames(3);
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Queue(af::InputEvent::KeyDown(af::Key::E));
+    battleFor(1.0);
+    Queue(af::InputEvent::KeyUp(af::Key::E));
+    hub.repairButton->Click();
+    Tap(af::Key::Escape);  // pause: frames go on, physics steps do not
+    Frames(4);
+    Tap(af::Key::Escape);
+    Queue(af::InputEvent::KeyDown(af::Key::Space));
+    Queue(af::InputEvent::KeyDown(af::Key::A));
+    battleFor(1.5);
+    ASSERT_NE(session->Recording(), nullptr);
+    const fs::path file = session->Recording()->File();
+    EXPECT_EQ(file.parent_path(), folder / "replays");
+    const std::uint64_t windowEnd = app::BattleStateHash(Engine());
+    session.reset();  // a battle left before its end is written as it stands
+
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.result, "stopped");
+    EXPECT_EQ(recorded.endHash, windowEnd);
+    EXPECT_EQ(recorded.events.size(), 1u) << "the repair";
+    EXPECT_EQ(recorded.start.pilot, app::ReplayPilot::Player);
+    bool varied = false, paused = false;
+    for (const app::ReplayFrame& f : recorded.frames) {
+        varied = varied || std::fabs(f.dt - recorded.frames.back().dt) > 1e-4;
+        paused = paused || f.timeScale == 0;
+    }
+    EXPECT_TRUE(varied) << "wall-clock frames";
+    EXPECT_TRUE(paused);
+
+    app::SimOptions o;
+    o.assetFolder = ARMORFALL_TEST_ASSETS;
+    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
+    {
+        app::BattleSim sim(o);
+        const app::SimResult r = sim.Run();
+        EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
+        EXPECT_EQ(o.playback->CheckpointsMatched(), static_cast<int>(recorded.checkpoints.size()));
+        EXPECT_GE(recorded.checkpoints.size(), 12u) << "2.5 s of battle: 125 steps";
+        EXPECT_EQ(r.stateHash, windowEnd);
+    }
+
+    app::ReplayViewerOptions viewer;
+    viewer.file = file;
+    viewer.assetFolder = ARMORFALL_TEST_ASSETS;
+    viewer.width = 640;
+    viewer.height = 360;
+    viewer.speed = 8;
+    viewer.frames = 60;  // 16 s of battle at 8x: past the recording's end
+    viewer.audio = false;
+    viewer.screenshot = folder / "replay.png";
+    EXPECT_EQ(app::RunReplayViewer(viewer), 0) << "the viewer plays it to the recorded end";
+    EXPECT_TRUE(fs::exists(viewer.screenshot));
+}
+
+TEST(BattleRecording, OnlyTheNewestRecordingsAreKept) {
+    const fs::path folder = fs::temp_directory_path() / ("af-recordings-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (int i = 0; i < 23; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20261224-1200%02d-Steppe.afreplay", i);
+        std::ofstream(folder / name) << "x";
+    }
+    std::ofstream(folder / "notes.txt") << "mine";
+    app::BattleRecording::Prune(folder, app::BattleRecording::Kept);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left.size(), 21u);
+    EXPECT_TRUE(left.count("notes.txt")) << "only recordings are pruned";
+    EXPECT_FALSE(left.count("20261224-120002-Steppe.afreplay")) << "the oldest go";
+    EXPECT_TRUE(left.count("20261224-120003-Steppe.afreplay"));
+    EXPECT_TRUE(left.count("20261224-120022-Steppe.afreplay"));
+    fs::remove_all(folder);
+}
+
+// The second battle of one window session starts from a runtime the first one has used (its
+// clocks, its random generator, its physics world): its recording still replays exactly.
+TEST_F(PlayTest, TheSecondBattleOfASessionReplaysToo) {
+    StartBattle();
+    Frames(60);
+    app::BattleChoice next = options.choice;
+    next.map = "Village";
+    std::string error;
+    ASSERT_TRUE(session->StartBattle(next, &error)) << error;
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(90);
+    const fs::path file = session->Recording()->File();
+    const std::uint64_t windowEnd = app::BattleStateHash(Engine());
+    session.reset();
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.start.choice.map, "Village");
+    EXPECT_GT(recorded.start.frameCount, 60u) << "the session's clocks went on from the first battle";
+    app::SimOptions o;
+    o.assetFolder = ARMORFALL_TEST_ASSETS;
+    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
+    app::BattleSim sim(o);
+    const app::SimResult r = sim.Run();
+    EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
+    EXPECT_EQ(r.stateHash, windowEnd);
+}

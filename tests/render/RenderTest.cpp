@@ -276,6 +276,74 @@ TEST_F(RenderTest, ShadowsDarkenTheGroundUnderACaster) {
     EXPECT_LT(shaded.r + shaded.g + shaded.b, (lit.r + lit.g + lit.b) * 3 / 4);
 }
 
+// Hills with a ridge, big enough that distant chunks take coarse levels.
+af::HeightfieldDesc Hills() {
+    af::HeightfieldDesc d;
+    d.sizeX = d.sizeZ = 480;
+    d.resolution = 160;
+    d.height = [](float x, float z) {
+        return 9 * std::sin(x * 0.031f) * std::cos(z * 0.023f) + 5 * std::sin(x * 0.11f + z * 0.07f);
+    };
+    d.bands = {{0, af::Rgba::Bytes(92, 120, 64)}, {1000, af::Rgba::Bytes(140, 150, 90)}};
+    return d;
+}
+
+TEST_F(RenderTest, TheChunkedGroundAtFullDetailIsTheWholeMeshPixelForPixel) {
+    af::RendererSettings settings;
+    settings.terrainDetail.facetPixels = 0;  // level 0 everywhere
+    auto draw = [&](bool chunked) {
+        auto renderer = MakeRenderer(settings);
+        af::Engine engine;
+        engine.AddSystem(renderer.get());
+        af::Object* camera = AddCamera(engine, {-150, 40, -200});
+        camera->GetComponent<af::CameraView>()->fogDensity = 0.004f;
+        camera->LookAt({0, 0, 0});
+        auto* ground = engine.CreateObject("ground")->AddComponent<af::MeshVisual>();
+        if (chunked) ground->SetHeightfield(Hills());
+        else ground->SetMesh(af::BuildHeightfieldMesh(Hills()));
+        engine.Frame(1.0 / 60);
+        engine.RemoveSystem(renderer.get());
+        EXPECT_EQ(renderer->Stats().terrainTriangles > 0, chunked);
+        return Frame(*renderer);
+    };
+    Frame whole = draw(false), chunked = draw(true);
+    ASSERT_EQ(whole.pixels.size(), chunked.pixels.size());
+    int different = 0;
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x) different += Difference(whole.At(x, y), chunked.At(x, y)) > 3;
+    EXPECT_EQ(different, 0);
+}
+
+TEST_F(RenderTest, NoSkyShowsThroughTheGroundWhereItsLevelsMeet) {
+    af::RendererSettings settings;
+    settings.terrainDetail = {30, 1e6f};  // coarse levels soon, whatever the error: many seams
+    auto renderer = MakeRenderer(settings);
+    af::Engine engine;
+    engine.AddSystem(renderer.get());
+    // Looking steeply down from above: nothing but ground in the picture, near chunks at 12 m
+    // cells and far ones at 24 m.
+    af::Object* camera = AddCamera(engine, {0, 120, 0});
+    auto* view = camera->GetComponent<af::CameraView>();
+    view->clearColor = view->fogColor = {1, 0, 1, 1};
+    camera->LookAt({0, 0, 60});
+    auto* ground = engine.CreateObject("ground")->AddComponent<af::MeshVisual>();
+    ground->SetHeightfield(Hills());
+    engine.Frame(1.0 / 60);
+    engine.RemoveSystem(renderer.get());
+    const af::RenderStats& stats = renderer->Stats();
+    EXPECT_LT(stats.terrainChunks, 100) << "chunks behind the camera are not drawn";
+    const size_t full = ground->Terrain()->TriangleCount(0);
+    EXPECT_LT(stats.terrainTriangles, static_cast<long long>(full) / 4) << "the far ground is coarse";
+    Frame f(*renderer);
+    int sky = 0;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            Pixel p = f.At(x, y);
+            sky += p.r > 150 && p.g < 80 && p.b > 150;
+        }
+    EXPECT_EQ(sky, 0) << "pixels of sky between the ground's chunks";
+}
+
 TEST_F(RenderTest, ACloseRequestReachesTheListenerAndQuits) {
     auto renderer = MakeRenderer();
     af::Engine engine;

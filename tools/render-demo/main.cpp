@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     af::WindowSettings windowSettings;
     windowSettings.title = "Armorfall render demo";
     af::RendererSettings rendererSettings;
+    rendererSettings.presentLate = true;
     af::DemoOptions demo;
     long frames = 0;
     std::string screenshot;

@@ -70,6 +70,7 @@ void LoadingScreen::Show(const std::string& text, float share, af::Renderer* ren
     // Keeps the window answering its system (a close request still counts) while we work.
     renderer->FrameStart(engine);
     renderer->FrameEnd(engine);
+    renderer->Present();  // now, not after the step it announces
 }
 
 } // namespace app

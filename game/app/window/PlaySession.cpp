@@ -5,15 +5,22 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/ScriptRunner.h"
+#include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
+#include "game/app/window/BattleRecording.h"
+#include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
-#include "game/app/window/StandInMenu.h"
+#include "game/app/window/MenuPictures.h"
+#include "game/menu/MenuManager.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupInfo.h"
@@ -40,9 +47,6 @@
 #include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
-#include "game/app/Autopilot.h"
-#include "game/app/TutorialPilot.h"
-#include "game/multiplayer/MultiplayerManager.h"
 #include "game/multiplayer/MultiplayerScenes.h"
 #include "game/multiplayer/MultiplayerService.h"
 
@@ -54,28 +58,8 @@ using Clock = std::chrono::steady_clock;
 // A frame that took longer than this (a scene build, a window drag) plays as this long, so the
 // battle does not leap.
 constexpr double LongestFrame = 0.1;
-
-// The PNG writer does not report a write that failed (a full disk): the file on disk must be
-// the whole picture, from the signature to the closing chunk.
-bool WholePngOnDisk(const std::filesystem::path& file, std::string* error) {
-    static constexpr unsigned char Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    static constexpr unsigned char End[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
-    std::error_code ec;
-    const bool regular = std::filesystem::is_regular_file(file, ec);
-    const auto size = regular ? std::filesystem::file_size(file, ec) : 0;
-    unsigned char head[8] = {}, tail[12] = {};
-    bool whole = false;
-    if (regular && !ec && size >= sizeof head + sizeof tail)
-        if (std::FILE* f = std::fopen(file.c_str(), "rb")) {
-            whole = std::fread(head, 1, sizeof head, f) == sizeof head &&
-                    std::fseek(f, -static_cast<long>(sizeof tail), SEEK_END) == 0 &&
-                    std::fread(tail, 1, sizeof tail, f) == sizeof tail &&
-                    std::memcmp(head, Signature, sizeof head) == 0 && std::memcmp(tail, End, sizeof tail) == 0;
-            std::fclose(f);
-        }
-    if (!whole && error) *error = "cannot write " + file.string() + " (what is on disk is not the whole picture)";
-    return whole;
-}
+// Loading steps closer together than this share one drawn frame.
+constexpr std::chrono::milliseconds LoadingRedraw{100};
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
     if (choice.mode == GameMode::Tutorial) return "Training ground";
@@ -96,7 +80,7 @@ bool PlaySession::Init(std::string* error) {
     af::WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
-    ws.vsync = options.vsync && options.frames == 0;
+    ws.vsync = options.vsync && !FixedStep();
     window = af::Window::Open(ws, error);
     if (!window) return false;
     if (options.fullscreen && SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -106,6 +90,7 @@ bool PlaySession::Init(std::string* error) {
     rs.shadows = options.shadows == ShadowChoice::On    ? af::ShadowMode::On
                  : options.shadows == ShadowChoice::Off ? af::ShadowMode::Off
                                                         : af::ShadowMode::Auto;
+    rs.presentLate = true;  // the frame is rasterised while the next one is simulated
     renderer = af::Renderer::Create(*window, rs, error);
     if (!renderer) return false;
     if (!renderer->FontError().empty()) af::Log::Error(renderer->FontError());
@@ -116,7 +101,7 @@ bool PlaySession::Init(std::string* error) {
     ro.assetFolder = options.assetFolder;
     ro.seed = options.seed;
     // An online battle keeps the wall clock even in a scripted run: the others do.
-    ro.fixedFrameTime = options.frames > 0 && !Online() ? ScriptedFrameTime : 0;
+    ro.fixedFrameTime = FixedStep() && !Online() ? ScriptedFrameTime : 0;
     try {
         runtime = std::make_unique<GameRuntime>(ro);
     } catch (const std::exception& e) {
@@ -124,6 +109,11 @@ bool PlaySession::Init(std::string* error) {
         return false;
     }
     af::Engine& engine = runtime->Engine();
+    // The online game's service, with the relay of --relay (the menu's waiting room uses it too);
+    // it connects only when a waiting room shows.
+    MultiplayerSettings online;
+    online.matchmakingSeconds = options.matchmakingSeconds;
+    EnsureMultiplayerService(engine, online, options.relay);
 
     // The window's events become the game's once, in the SDL back end; pointer presses go to
     // the canvases first, what they leave goes to the input layer.
@@ -152,12 +142,18 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
-    RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
+    af::Object* meter = engine.CreateObject("FrameRateMeter");
+    engine.KeepAcrossLoads(meter);
+    meter->AddComponent<FrameRateMeter>();
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
+    // Every tank's picture from its own model, the mission pictures from their maps, the icons.
+    pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
+    pictures->Begin(runtime->Record());
     return true;
 }
 
 PlaySession::~PlaySession() {
+    recording.reset();  // a battle left open is written as it stands
     if (runtime) {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
@@ -170,24 +166,9 @@ PlaySession::~PlaySession() {
     sticks.reset();
     runtime.reset();
     controls.reset();
+    pictures.reset();  // its GPU copies go while the window's context is still there
     renderer.reset();
     window.reset();
-}
-
-void PlaySession::EngageAutopilot() {
-    if (TutorialManager* tutorial = TutorialManager::instance(runtime->Engine())) {
-        if (!tutorial->playerController) return;
-        af::Object& tank = tutorial->playerController->GetObject();
-        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
-        return;
-    }
-    GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub || !hub->playerController) return;
-    af::Object& tank = hub->playerController->GetObject();
-    if (tank.GetComponent<Autopilot>()) return;
-    auto* pilot = tank.AddComponent<Autopilot>();
-    // Online, the round's list holds the other players' tanks too.
-    if (MultiplayerManager* round = MultiplayerManager::instance(runtime->Engine())) pilot->tankList = &round->allTanks;
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
@@ -201,8 +182,8 @@ void PlaySession::OnSceneLoaded() {
     if (!hudShown) SetHudShown(false);
 }
 
-// Escape, Start or Back before the battle's own meaning of it: an advertisement card closes
-// (once it may), and on the stand-in menu it quits.
+// Escape, Start or Back before the scene's own meaning of it: an advertisement card closes
+// (once it may). In the menu the screens take it from there.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
     if (auto* ads = engine.Service<af::AdsService>())
@@ -212,10 +193,6 @@ bool PlaySession::Back() {
                     if (b->GetObject().Name() == "CloseButton") b->Click();
                 return true;
             }
-    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
-        engine.Quit();
-        return true;
-    }
     return false;
 }
 
@@ -232,9 +209,22 @@ std::string PlaySession::ChooseMap(BattleChoice& choice) {
     return choice.map;
 }
 
+// The map's navigation mesh has a file in the data folder's cache (the scene checks it is the
+// map's current one when it reads it).
+bool PlaySession::NavigationCached(const std::string& map) const {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(runtime->Engine().app.persistentDataPath / NavCacheFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        // <map>-<16 hex digits of the map's key>.afnav
+        if (name.size() == map.size() + 23 && name.rfind(map + "-", 0) == 0 && entry.path().extension() == ".afnav")
+            return true;
+    }
+    return false;
+}
+
 // The scene builder reads the navigation mesh from the data folder's cache and builds it when
-// the cache is missing or stale; doing that here first puts the slow part under its own step
-// of the loading screen. The scene then finds the cache filled.
+// the cache is missing or stale; when it is missing, doing that here first puts the slow part
+// under its own step of the loading screen. The scene then finds the cache filled.
 void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     try {
         af::MapData data = af::LoadMapData(options.assetFolder.string(), map);
@@ -253,22 +243,14 @@ void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
 
 bool PlaySession::StartOnline(const BattleChoice& choice, std::string* error) {
     af::Engine& engine = runtime->Engine();
-    if (!engine.Service<MultiplayerService>()) {
-        MultiplayerSettings settings;
-        try {
-            settings.relay = mp::ResolveRelaySetting(options.relay, engine.app.persistentDataPath);
-        } catch (const std::exception& e) {
-            if (error) *error = e.what();
-            return false;
-        }
-        settings.matchmakingSeconds = options.matchmakingSeconds;
-        engine.AddService<MultiplayerService>(settings);
-        InstallMultiplayer(engine);
+    const MultiplayerService& service = engine.RequireService<MultiplayerService>();
+    if (!service.Settings().relayProblem.empty()) {
+        if (error) *error = service.Settings().relayProblem;
+        return false;
     }
     PlayerData& record = runtime->Record();
     record.currentGameMode = GameMode::Multiplayer;
     record.currentPlayerAlly = choice.side;
-    lastChoice = choice;
     // The waiting screen; the room's map follows when its countdown ends.
     engine.LoadScene(MultiplayerLobbyScene);
     Frame();
@@ -285,34 +267,49 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         if (error) *error = map.empty() ? "there is no such battle" : "there is no map '" + map + "'";
         return false;
     }
-    lastChoice = wanted;
     loadingSteps.clear();
+    recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
-        auto step = [&](const char* text, float share) {
+        // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
+        // second of the last frame drawn is only recorded, unless slow work follows it.
+        Clock::time_point lastDrawn{};
+        auto step = [&](const char* text, float share, bool slowWorkFollows) {
             loadingSteps.push_back(text);
-            loading.Show(text, share, renderer.get());
+            const bool draw = slowWorkFollows || Clock::now() - lastDrawn >= LoadingRedraw;
+            loading.Show(text, share, draw ? renderer.get() : nullptr);
+            if (draw) lastDrawn = Clock::now();
         };
-        step("Loading map", 0.05f);
+        step("Loading map", 0.05f, true);
         if (choice.mode != GameMode::Tutorial) {  // the training ground needs no navigation
-            step("Building navigation", 0.25f);
-            std::string note;
-            WarmNavigation(map, &note);
+            const bool cached = NavigationCached(map);
+            step("Building navigation", 0.25f, !cached);
+            std::string note = "cached";
+            if (!cached) WarmNavigation(map, &note);
             af::Log::Info("play: navigation of '" + map + "' " + note);
         }
-        step("Placing tanks", 0.7f);
-        if (runtime->StartBattle(choice).empty()) {
+        step("Placing tanks", 0.7f, false);
+        const std::string started = runtime->StartBattle(choice);
+        if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
+        // Offline battles are recorded; the training ground is a lesson, not a battle to watch again.
+        if (choice.mode == GameMode::Missions || choice.mode == GameMode::Battlefield)
+            recording = std::make_unique<BattleRecording>(
+                *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
+        // Both are drawn under the loading screen.
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
-        step("Ready", 1.0f);
+        lastDrawn = Clock::now();
+        step("Ready", 1.0f, false);
     }
     mapKey = map;
     firstFrame = true;
+    firstBattleFrame = true;
     return GameManager::instance(runtime->Engine()) != nullptr || TutorialManager::instance(runtime->Engine()) != nullptr;
 }
 
@@ -320,11 +317,11 @@ void PlaySession::Frame() {
     af::Engine& engine = runtime->Engine();
     const Clock::time_point start = Clock::now();
     double dt = ScriptedFrameTime;
-    if (Online() && options.frames > 0) {
+    if (Online() && FixedStep()) {
         // A scripted online run still plays on the wall clock, at most 60 frames a second.
         std::this_thread::sleep_until(lastFrame + std::chrono::microseconds(16667));
     }
-    if (options.frames == 0 || Online()) {
+    if (!FixedStep() || Online()) {
         dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
         dt = std::clamp(dt, 0.0, LongestFrame);
     }
@@ -332,27 +329,37 @@ void PlaySession::Frame() {
     lastFrame = start;
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
-    if (options.autopilot) EngageAutopilot();
+    if (recording) recording->AfterFrame();
+    if (options.autopilot) EngageAutopilot(engine);
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
     const Clock::time_point drawn = Clock::now();
     cost.simulationSeconds = std::chrono::duration<double>(simulated - start).count();
     cost.drawingSeconds = std::chrono::duration<double>(drawn - simulated).count();
+    if (firstBattleFrame) {
+        // Shown at once, not with the next frame: the start-up benchmark waits for this line.
+        firstBattleFrame = false;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the battle's first frame is on screen");
+    }
+    if (!menuShown && MenuManager::instance(engine)) {
+        menuShown = true;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the menu's first frame is on screen");
+    } else if (menuShown && picturesPending) {
+        // The tanks' and maps' pictures, one a frame once the menu is up.
+        picturesPending = pictures->DrawNext();
+    }
 }
 
 int PlaySession::Run() {
     af::Engine& engine = runtime->Engine();
     long played = 0;
     while (!engine.QuitRequested()) {
-        if (pendingBattle) {
-            BattleChoice next = *pendingBattle;
-            pendingBattle.reset();
-            next.map.clear();
-            std::string why;
-            if (!StartBattle(next, &why)) af::Log::Error("play: " + why);
-            continue;
-        }
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
@@ -365,7 +372,7 @@ int PlaySession::Run() {
     }
     if (!options.screenshot.empty()) {
         std::string why;
-        if (!Screenshot(options.screenshot, &why) || !WholePngOnDisk(options.screenshot, &why)) {
+        if (!Screenshot(options.screenshot, &why)) {
             af::Log::Error("play: no screenshot: " + why);
             return 1;
         }
@@ -375,6 +382,36 @@ int PlaySession::Run() {
 
 bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* error) const {
     return renderer->Screenshot(path, error);
+}
+
+int PlaySession::RunMenu() {
+    runtime->OpenMenu();
+    return Run();
+}
+
+namespace {
+
+class WindowHost : public ScriptHost {
+public:
+    explicit WindowHost(PlaySession& session) : session(session) {}
+    af::Engine& Engine() override { return session.Runtime().Engine(); }
+    void Frame() override { session.Frame(); }
+    bool Draws() const override { return true; }
+    bool Screenshot(const std::string& file, std::string* why) override { return session.Screenshot(file, why); }
+
+private:
+    PlaySession& session;
+};
+
+} // namespace
+
+int PlaySession::RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script) {
+    runtime->OpenMenu();
+    WindowHost host(*this);
+    host.Frame();
+    ScriptRunner runner(host, &std::cerr);
+    runner.SetAutopilot(options.autopilot);
+    return ReportScript(runner.Run(steps), script);
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {
