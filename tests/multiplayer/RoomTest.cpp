@@ -174,9 +174,10 @@ TEST(MultiplayerRoom, ARelayThatCannotBeReachedSaysSoOnTheWaitingScreen) {
     EXPECT_NE(line.find("Cannot reach the relay at 127.0.0.1:" + std::to_string(port)), std::string::npos) << line;
     EXPECT_NE(line.find("Back returns to the menu"), std::string::npos) << line;
     EXPECT_EQ(Label(lone, &MultiplayerScreen::connectionStateInfo), "Not connected");
-    // Back leaves: this run has no menu scene, so it quits.
+    // Back returns to the menu.
     lone.Engine().FindFirst<MultiplayerScreen>()->Back();
-    EXPECT_TRUE(lone.Engine().QuitRequested());
+    PumpFor({&lone}, 0.1);
+    EXPECT_EQ(lone.Engine().SceneName(), "Menu");
 }
 
 }  // namespace
