@@ -253,7 +253,7 @@ std::string MultiplayerResultSummary(const MultiplayerSimResult& r) {
 }
 
 int RunMultiplayerSim(const MultiplayerSimOptions& options, bool json, const std::string& who) {
-    try {
+    return ExitCodeOfRun(who, [&] {
         const MultiplayerSimResult r = RunMultiplayerMatch(options);
         std::cout << (json ? MultiplayerResultJson(r) + "\n" : MultiplayerResultSummary(r)) << std::flush;
         if (!r.problem.empty()) {
@@ -264,14 +264,8 @@ int RunMultiplayerSim(const MultiplayerSimOptions& options, bool json, const std
             std::cerr << who << ": the match's progress was not saved: " << r.saveError << "\n";
             return 1;
         }
-    } catch (const std::invalid_argument& e) {
-        std::cerr << who << ": " << e.what() << "\n";
-        return 2;
-    } catch (const std::exception& e) {
-        std::cerr << who << ": " << e.what() << "\n";
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 }  // namespace app

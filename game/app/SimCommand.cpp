@@ -5,6 +5,7 @@
 #include <cstring>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <iostream>
@@ -658,16 +659,9 @@ int SimCommandLine::Run() {
     return RunBattleSim(o, json, "armorfall sim");
 }
 
-int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
-    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
+int ExitCodeOfRun(const std::string& who, const std::function<int()>& run) {
     try {
-        BattleSim sim(options);
-        SimResult r = sim.Run();
-        std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
-        if (r.saved == false) {
-            std::cerr << who << ": the battle's progress was not saved: " << r.saveError << "\n";
-            return 1;
-        }
+        return run();
     } catch (const std::invalid_argument& e) {
         std::cerr << who << ": " << e.what() << "\n";
         return 2;
@@ -675,7 +669,20 @@ int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
         std::cerr << who << ": " << e.what() << "\n";
         return 1;
     }
-    return 0;
+}
+
+int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
+    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
+    return ExitCodeOfRun(who, [&] {
+        BattleSim sim(options);
+        SimResult r = sim.Run();
+        std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
+        if (r.saved == false) {
+            std::cerr << who << ": the battle's progress was not saved: " << r.saveError << "\n";
+            return 1;
+        }
+        return 0;
+    });
 }
 
 } // namespace app

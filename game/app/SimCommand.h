@@ -6,6 +6,7 @@
 // benchmark and the tests.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -200,6 +201,9 @@ std::string BattleDescription(GameMode mode, int mission, const std::string& map
 // (JSON or the summary) on stdout; problems on stderr after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
 // read, 2 when the choice names nothing playable.
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
+// `run`'s exit code; a throw is said on stderr after `who` and exits 2 for a choice that names
+// nothing playable (std::invalid_argument), else 1.
+int ExitCodeOfRun(const std::string& who, const std::function<int()>& run);
 
 // The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
 class SimCommandLine {
