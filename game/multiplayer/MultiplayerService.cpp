@@ -4,6 +4,8 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include "game/battle/GameManager.h"
+#include "game/combat/IngameTankInfo.h"
 #include "game/combat/TankController.h"
 #include "game/multiplayer/MultiplayerManager.h"
 #include "game/multiplayer/NetworkBarrel.h"
@@ -233,6 +235,15 @@ void MultiplayerService::OnDestroyView(std::int32_t viewId) {
     NetworkIdentity* identity = FindIdentity(viewId);
     if (!identity) return;
     Unregister(*identity);
+    // A departed player's tank takes its bar out of its team's column.
+    const GameManager* gm = GameManager::instance(engine);
+    const TankController* tank = identity->GetObject().GetComponent<TankController>();
+    if (gm && tank && tank->ingameTankInfo)
+        for (af::Object* bar = &tank->ingameTankInfo->GetObject(); bar; bar = bar->Parent())
+            if (bar->Parent() && (bar->Parent() == gm->leftTeamContainer || bar->Parent() == gm->rightTeamContainer)) {
+                engine.Destroy(bar);
+                break;
+            }
     engine.Destroy(&identity->GetObject());
 }
 

@@ -303,6 +303,22 @@ TEST_F(MultiplayerBattle, ReceiversRefuseCallsFromTheWrongSender) {
     EXPECT_TRUE(bot->IsDestroy());
 }
 
+// A player who leaves takes its tank and its bar out of the others' battle; the round goes on
+// without it.
+TEST_F(MultiplayerBattle, APlayerWhoLeavesTakesItsTankAndItsBar) {
+    TankController* bOnA = CopyOn(*a, bTank);
+    ASSERT_TRUE(bOnA && bOnA->ingameTankInfo);
+    const af::Object* column = GameManager::instance(a->Engine())->rightTeamContainer;
+    const size_t bars = column->Children().size();
+    b->Client().Disconnect();
+    ASSERT_TRUE(PumpUntil({a.get()}, [&] { return a->Client().CurrentRoom()->PlayerCount() == 1; }));
+    PumpFor({a.get()}, 0.2);
+    EXPECT_EQ(TankOf(*a, bTank->networkView->ViewId()), nullptr);
+    EXPECT_EQ(column->Children().size(), bars - 1);
+    EXPECT_EQ(Round(*a)->allTanks.size(), 11u);
+    EXPECT_TRUE(Round(*a)->go);
+}
+
 // A player whose game never reports ready (it died while loading) does not hold the room:
 // the master starts the round without it once the ready time-out has passed.
 TEST(MultiplayerReadiness, TheMasterStartsWithoutAPlayerThatNeverGetsReady) {
