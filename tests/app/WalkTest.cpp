@@ -1,9 +1,11 @@
-// The garage walk of tests/app/walk, headless with the armorfall binary as a player runs it: a
-// mission won on the autopilot, an upgrade step and a set of repair kits bought with the gold it
-// paid, a battlefield whose HUD shows the kits; `armorfall profile show` after each purchase shows
-// it saved. And how a script that cannot go on ends. The parts run one after another on one
-// data folder, within the same day: the first claims the day's reward, the others find none due
-// (a run across midnight would find the next day's panel over the mode screen).
+// The walks of tests/app, headless with the armorfall binary as a player runs it. The garage walk
+// (walk/): a mission won on the autopilot, an upgrade step and a set of repair kits bought with
+// the gold it paid, a battlefield whose HUD shows the kits. The rewards walk (rewards/): the daily
+// reward claimed and the lucky wheel spun after our own advertisement. `armorfall profile show`
+// after each part shows what it saved. And how a script that cannot go on ends. The parts of a
+// walk run one after another on one data folder, within the same day: the first claims the day's
+// reward, the others find none due (a run across midnight would find the next day's panel over
+// the mode screen).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -24,14 +26,17 @@ using af::test::RunCommand;
 std::string Armorfall() { return "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall'"; }
 fs::path Walk(const char* part) { return fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "tests/app/walk" / part; }
 
-af::test::CommandOutput Script(const fs::path& script, const fs::path& data, int seed = 5) {
+fs::path Rewards(const char* part) { return fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "tests/app/rewards" / part; }
+
+// `extra`: more options, each with its leading space.
+af::test::CommandOutput Script(const fs::path& script, const fs::path& data, int seed = 5, const std::string& extra = "") {
     // A seed makes mission 1 the same battle every time.
     return RunCommand(Armorfall() + " play --headless --seed " + std::to_string(seed) + " --script '" +
-                      script.string() + "' --data-dir '" + data.string() + "' 2>&1");
+                      script.string() + "' --data-dir '" + data.string() + "'" + extra + " 2>&1");
 }
 
-nlohmann::json Profile(const fs::path& data) {
-    const auto r = RunCommand(Armorfall() + " profile show --data-dir '" + data.string() + "' 2>/dev/null");
+nlohmann::json Profile(const fs::path& data, const std::string& extra = "") {
+    const auto r = RunCommand(Armorfall() + " profile show --data-dir '" + data.string() + "'" + extra + " 2>/dev/null");
     EXPECT_EQ(r.code, 0);
     return nlohmann::json::parse(r.out);
 }
@@ -76,6 +81,32 @@ TEST(GarageWalk, AWonMissionPaysForAnUpgradeAndRepairKitsThatTheNextBattleCarrie
     ASSERT_EQ(third.code, 0) << third.out;
     EXPECT_NE(third.out.find("every step done"), std::string::npos);
     EXPECT_EQ(Profile(data)["repairKit"]["amount"], 3) << "the kits are still there after a battle without repairs";
+}
+
+// The release build's rewards: no placeholder advertisement, so the wheel spins only after our
+// own advertisement has run its five seconds, which the script watches out on the game's clock
+// (the headless run's frames are the scripted step, real time included): seconds of CI time. The
+// game data is the shipped data but for a wheel of one sector, so the prize is known.
+TEST(RewardWalk, TheDailyRewardAndTheWheelPayGoldThatIsSavedAtOnce) {
+    af::test::ScratchFolder scratch;
+    const fs::path assets = scratch / "assets";
+    fs::copy(ARMORFALL_TEST_ASSETS, assets, fs::copy_options::recursive);
+    std::ofstream(assets / "spin-wheel.json", std::ios::trunc) << R"({
+        "rewardsList": [{"count": 250, "chance": 1}], "useChances": true, "speed": 3,
+        "spinDurationMin": 1, "spinDurationMax": 3, "useRandom": false,
+        "animationCurve": [{"time": 0, "value": 0, "outTangent": 2.5}, {"time": 1, "value": 1, "inTangent": 0}],
+        "animationCurveSound": [{"time": 0, "value": 1}, {"time": 1, "value": 1}],
+        "formatTitle": ["YOU WON {0} GOLD!", "YOU WON {0} GOLD!"], "delayCheck": 1})";
+    const std::string withAssets = " --assets '" + assets.string() + "'";
+    const fs::path data = scratch / "data";
+
+    const auto daily = Script(Rewards("1-daily-reward.txt"), data, 5, withAssets);
+    ASSERT_EQ(daily.code, 0) << daily.out;
+    EXPECT_EQ(Profile(data, withAssets)["gold"], 100.0) << "day 1 of the streak";
+
+    const auto wheel = Script(Rewards("2-lucky-wheel.txt"), data, 5, withAssets);
+    ASSERT_EQ(wheel.code, 0) << wheel.out;
+    EXPECT_EQ(Profile(data, withAssets)["gold"], 350.0) << "100 of the daily reward and the wheel's 250";
 }
 
 TEST(GarageWalk, AStepThatCannotBeDoneStopsTheScriptWithItsLine) {
