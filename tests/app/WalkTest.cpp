@@ -10,7 +10,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,7 @@ using af::test::RunCommand;
 std::string Armorfall() { return "'" + std::string(ARMORFALL_TEST_BIN) + "/armorfall'"; }
 fs::path Walk(const char* part) { return fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "tests/app/walk" / part; }
 
+fs::path Recorded(const char* part) { return fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "tests/app/recorded" / part; }
 fs::path Rewards(const char* part) { return fs::path(ARMORFALL_TEST_ASSETS).parent_path() / "tests/app/rewards" / part; }
 
 // `extra`: more options, each with its leading space.
@@ -107,6 +110,70 @@ TEST(RewardWalk, TheDailyRewardAndTheWheelPayGoldThatIsSavedAtOnce) {
     const auto wheel = Script(Rewards("2-lucky-wheel.txt"), data, 5, withAssets);
     ASSERT_EQ(wheel.code, 0) << wheel.out;
     EXPECT_EQ(Profile(data, withAssets)["gold"], 350.0) << "100 of the daily reward and the wheel's 250";
+}
+
+// Battles the player starts from the menu are recorded as a battle option's are: the first into
+// --record's file, the others into the data folder's replays/, one that ends by its outcome and
+// one left from the pause popup before it (written as it stood). Each replays headless to the end
+// state it was recorded with, checked at every tenth physics step on the way.
+TEST(MenuRecordings, BattlesStartedFromTheMenuReplayToTheStateTheyEndedIn) {
+    af::test::ScratchFolder scratch;
+    const fs::path data = scratch / "data", first = scratch / "first.afreplay";
+    const auto run = Script(Recorded("menu-battles.txt"), data, 5, " --record '" + first.string() + "'");
+    ASSERT_EQ(run.code, 0) << run.out;
+
+    std::vector<fs::path> files{first};
+    for (const auto& e : fs::directory_iterator(data / "replays")) files.push_back(e.path());
+    ASSERT_EQ(files.size(), 3u) << "the mission in --record's file, the two battlefields in replays/";
+    std::map<std::string, nlohmann::json> byResult;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        const auto info = RunCommand(Armorfall() + " replay '" + file.string() + "' --info 2>&1");
+        ASSERT_EQ(info.code, 0) << info.out;
+        const nlohmann::json about = nlohmann::json::parse(info.out);
+        EXPECT_EQ(about["pilot"], "autopilot") << "the script's autopilot drove";
+        EXPECT_EQ(about["size"], "One");
+        byResult[file == first ? "first" : about["result"] == "stopped" ? "stopped" : "ended"] = about;
+
+        const auto again = RunCommand(Armorfall() + " replay '" + file.string() + "' --headless --json --nav-cache '" +
+                                      (data / "navcache").string() + "' 2>&1");
+        ASSERT_EQ(again.code, 0) << again.out;
+        const nlohmann::json played = nlohmann::json::parse(again.out);
+        EXPECT_EQ(played["replay"]["matches"], true) << played["replay"]["divergence"];
+        EXPECT_EQ(played["stateHash"], about["endHash"]);
+        EXPECT_EQ(played["replay"]["checkpointsMatched"], about["checkpoints"]);
+        EXPECT_GT(about["checkpoints"].get<int>(), 5);
+    }
+    ASSERT_EQ(byResult.size(), 3u) << "a first, an ended and a stopped battle";
+    EXPECT_EQ(byResult["first"]["mode"], "missions");
+    EXPECT_EQ(byResult["first"]["mission"], 1);
+    EXPECT_EQ(byResult["first"]["map"], "Steppe");
+    EXPECT_NE(byResult["first"]["result"], "stopped") << "mission 1 was played to its end";
+    EXPECT_EQ(byResult["ended"]["mode"], "battlefield");
+    EXPECT_NE(byResult["ended"]["result"], "stopped");
+    EXPECT_EQ(byResult["stopped"]["mode"], "battlefield");
+    EXPECT_LT(byResult["stopped"]["realSeconds"].get<double>(), 10) << "left about three seconds in";
+}
+
+// --record from the menu: a run without a battle says the file was not written; a file that
+// cannot be written fails the run.
+TEST(MenuRecordings, ARecordFileThatIsNotWrittenIsSaid) {
+    af::test::ScratchFolder scratch;
+    const fs::path script = scratch / "script.txt";
+    WriteScript(script, "click allyTeamButton\nclick DailyRewardPanel/OnCloseClick\n");
+    const auto none = Script(script, scratch / "data-1", 5, " --record '" + (scratch / "x.afreplay").string() + "'");
+    EXPECT_EQ(none.code, 0) << none.out;
+    EXPECT_NE(none.out.find("no battle of the missions or the battlefield was played; nothing was recorded into"),
+              std::string::npos)
+        << none.out;
+
+    WriteScript(script, "click allyTeamButton\nclick DailyRewardPanel/OnCloseClick\nclick battlefieldButton\nclick one\n"
+                        "click battleButton\nuntil-visible PauseButton 60\nclick PauseButton\nclick PausePopup/Menu\n"
+                        "until-scene Menu 30\n");
+    const auto failed = Script(script, scratch / "data-2", 5, " --record '" + (scratch / "no/such/x.afreplay").string() + "'");
+    EXPECT_EQ(failed.code, 1) << failed.out;
+    EXPECT_NE(failed.out.find("the first battle could not be recorded"), std::string::npos) << failed.out;
+    EXPECT_NE(failed.out.find("every step done"), std::string::npos) << "the script itself went through";
 }
 
 TEST(GarageWalk, AStepThatCannotBeDoneStopsTheScriptWithItsLine) {

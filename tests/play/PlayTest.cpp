@@ -15,7 +15,7 @@
 #include "game/app/ReplayPlayback.h"
 #include "game/app/SimCommand.h"
 #include "game/app/StateHash.h"
-#include "game/app/window/BattleRecording.h"
+#include "game/app/BattleRecording.h"
 #include "game/app/window/ReplayViewer.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
