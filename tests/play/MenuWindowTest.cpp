@@ -16,8 +16,6 @@
 #include "game/ads/VexAdsManager.h"
 #include "game/app/BattleRecording.h"
 #include "game/app/GameRuntime.h"
-#include "game/app/ReplayPlayback.h"
-#include "game/app/SimCommand.h"
 #include "game/app/StateHash.h"
 #include "game/app/ScriptRunner.h"
 #include "game/app/window/MenuPictures.h"
@@ -29,6 +27,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/WidgetRect.h"
+#include "tests/play/ReplayCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -206,14 +205,6 @@ TEST_F(MenuWindowTest, ABattleStartedFromTheMenuIsRecordedAndReplaysToTheStateIt
     EXPECT_EQ(recorded.start.choice.mode, GameMode::Missions);
     EXPECT_EQ(recorded.start.choice.map, "Steppe");
     EXPECT_EQ(recorded.endHash, left);
-    app::SimOptions o;
-    o.assetFolder = ARMORFALL_TEST_ASSETS;
-    o.navCacheFolder = options.dataFolder / "navcache";
-    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
-    app::BattleSim sim(o);
-    const app::SimResult r = sim.Run();
-    EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
-    EXPECT_EQ(o.playback->CheckpointsMatched(), static_cast<int>(recorded.checkpoints.size()));
     EXPECT_GE(recorded.checkpoints.size(), 9u) << "two seconds of battle: 100 steps";
-    EXPECT_EQ(r.stateHash, left);
+    af::test::ExpectReplaysTo(recorded, left, options.dataFolder / "navcache");
 }
