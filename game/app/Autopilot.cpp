@@ -36,22 +36,9 @@ af::Vec3 ToVec(const af::NavVec3& v) { return {v.x, v.y, v.z}; }
 std::optional<af::RayHit> CastPast(af::PhysicsWorld& world, const af::Object& self, af::Vec3 origin,
                                    const af::Vec3& direction, float maxDistance) {
     if (direction.SquaredLength() <= 0) return std::nullopt;
-    const af::Vec3 dir = direction.Normalized();
-    constexpr float Nudge = 0.01f;
-    af::Vec3 from = origin;
-    float left = maxDistance;
-    for (int i = 0; i < 16 && left > 0; ++i) {
-        std::optional<af::RayHit> hit = world.Raycast(from, dir, left);
-        if (!hit) return std::nullopt;
-        const af::Object& struck = hit->collider->GetObject();
-        if (&struck != &self && !struck.IsChildOf(&self)) {
-            hit->distance = af::Distance(origin, hit->point);
-            return hit;
-        }
-        from = hit->point + dir * Nudge;
-        left -= hit->distance + Nudge;
-    }
-    return std::nullopt;
+    af::QueryFilter filter;
+    filter.ignore = &self;
+    return world.Raycast(origin, direction, maxDistance, filter);
 }
 
 TankController* TankOf(const af::RayHit& hit) {
@@ -311,7 +298,8 @@ void Autopilot::MaybeFire(bool lineOfFire) {
         firePressed = false;
         return;
     }
-    if (!g || !outlet || !lineOfFire || g->IsReloading()) return;
+    // Driving may just have given up on the target (stuck on the way to it too often).
+    if (!g || !outlet || !lineOfFire || !target || g->IsReloading()) return;
     // Where the shell would be when it has covered the range to the aim point.
     const af::Vec3 aim = AimPoint();
     const af::Vec3 start = outlet->Position();

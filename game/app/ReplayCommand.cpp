@@ -10,10 +10,10 @@
 #include "ReplayPlayback.h"
 #include "SimCommand.h"
 #include "StateHash.h"
+#include "game/data/EnumTraits.h"
 #include "platform/engine/Log.h"
 
 #ifdef ARMORFALL_REPLAY_VIEWER
-#include "game/data/EnumTraits.h"
 #include "game/app/window/ReplayViewer.h"
 #endif
 

@@ -176,9 +176,21 @@ void ShotCounter::OnPhysicsStep() {
             if (t) armour[t] = t->CurrentArmor();
 }
 
+void ShotCounter::OnCreate() { Projectile::watcher.Set(GetEngine(), this); }
+void ShotCounter::OnDestroyed() { Projectile::watcher.Clear(GetEngine(), this); }
+void ShotCounter::ShellMade(Projectile& shell) { newShells.emplace_back(&shell); }
+
 void ShotCounter::OnAfterFrame() {
-    for (Projectile* shell : GetEngine().FindAll<Projectile>()) {
+    std::vector<af::Handle<Projectile>> shells = std::move(newShells);
+    newShells.clear();
+    for (af::Handle<Projectile>& handle : shells) {
+        Projectile* shell = handle.Get();
+        if (!shell || shell->IsDestroyed() || shell->GetObject().IsDestroyed()) continue;
         af::Object& o = shell->GetObject();
+        if (!o.IsActive()) {
+            newShells.push_back(handle);  // taken in once its object is active
+            continue;
+        }
         if (o.GetComponent<ShellWatch>()) continue;
         o.AddComponent<ShellWatch>(this);
         const TankController* shooter = shell->Owner();

@@ -16,6 +16,7 @@
 #include "BattleTally.h"
 #include "GameRuntime.h"
 #include "ReplayFile.h"
+#include "game/combat/Projectile.h"
 #include "game/data/AreaType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -103,10 +104,11 @@ struct SimResult {
 };
 
 // Counts the shells of a battle by the side that fired them, and the ones whose damage reached
-// a tank of the other side, without the combat code knowing: it looks for new Projectile
-// objects after every frame (a shell fired during a frame cannot have met anything yet) and
-// puts a watcher on each, which compares the struck tank's armour with what it was before.
-class ShotCounter : public af::Component {
+// a tank of the other side: told of each shell as it is made, it takes the new shells in after
+// every frame, those on active objects not being destroyed (a shell fired during a frame cannot
+// have met anything yet), and puts a watcher on each, which compares the struck tank's armour
+// with what it was before.
+class ShotCounter : public ShellWatcher {
 public:
     SideShots player, playerSide, enemySide;
 
@@ -118,13 +120,18 @@ public:
     void CountDamage(const TankController* shooter, const TankController& target, float damage);
     BattleTally* tally = nullptr;
 
+    void ShellMade(Projectile& shell) override;
+
 protected:
+    void OnCreate() override;
+    void OnDestroyed() override;
     void OnPhysicsStep() override;
     void OnAfterFrame() override;
 
 private:
     SideShots* SideOf(const TankController* shooter);
     std::unordered_map<const TankController*, float> armour;
+    std::vector<af::Handle<Projectile>> newShells;  // made, not yet taken in
 };
 
 // One battle, frame by frame. Throws std::invalid_argument when the choice names nothing

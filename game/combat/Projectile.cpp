@@ -12,6 +12,10 @@
 #include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
 
+void Projectile::OnCreate() {
+    if (ShellWatcher* w = watcher(GetEngine())) w->ShellMade(*this);
+}
+
 void Projectile::OnEnable() {
     // The engine names a template's copy only after the template has built it, so the row is
     // looked up once the shell has its "(Clone)" name: before its first step or frame.

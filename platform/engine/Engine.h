@@ -52,6 +52,9 @@ public:
     virtual void FixedStep(Engine&, float dt) {}
     virtual void FrameEnd(Engine&) {}
     virtual void ObjectDestroyed(Object&) {}
+    // An object, or a component of it, was marked for destruction: it goes at the end of the
+    // frame, and counts as gone from now on.
+    virtual void DestructionRequested(Object&) {}
     // A scene load at the end of a frame: SceneEnding while the running scene still stands
     // (SceneName() is still its name), SceneBuilding once its objects are gone, right before the
     // new scene's builder runs (SceneName() is the new one). A recording of a battle begins and
@@ -268,7 +271,10 @@ private:
     void ReportFailedRoutine(const Component& owner, std::exception_ptr failure);
     void RunFixedSteps(double scaledDelta);
     void RunFirstFrames();
-    void RunComponents(void (Component::*hook)(), const char* hookName);
+    // Runs `hook` on every component of `list` that is due for it; a component whose hook turns
+    // out to be empty (its class has none) is dropped from the list at the end of the frame.
+    void RunComponents(std::vector<Component*>& list, void (Component::*hook)(), unsigned char idleBit,
+                       const char* hookName);
     void NotifyQuit();
     void RunRoutines();
     void ProcessDestructions();
@@ -282,6 +288,11 @@ private:
     EngineSettings settings;
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> live;  // creation order
+    // The components still owed their first frame, and those with a per-frame hook of each kind,
+    // as far as is known: all in creation order.
+    std::vector<Component*> firstFramePending;
+    std::vector<Component*> frameHooks, physicsStepHooks, afterFrameHooks;
+    bool idleHooksFound = false;
     std::vector<EngineSystem*> systems;
     std::vector<ServiceSlot> services;  // creation order
     std::vector<std::pair<const void*, Handle<Component>>> runSlots;

@@ -181,11 +181,15 @@ void DriveController::Suspend(Body& b, GroundState& ground) {
     PhysicsWorld& world = *b.World();
     float reach = settings.restLength + settings.wheelRadius;
     contacts.resize(settings.wheels.size());
+    // The wheels' rays go out together: they lie within the hull's reach of each other.
+    wheelRays.resize(settings.wheels.size());
+    for (size_t i = 0; i < settings.wheels.size(); ++i) wheelRays[i] = {o.TransformPoint(settings.wheels[i].anchor), -up, reach};
+    world.Raycasts(wheelRays, wheelHits);
     for (size_t i = 0; i < settings.wheels.size(); ++i) {
         WheelContact& c = contacts[i];
         c = {};
-        Vec3 anchor = o.TransformPoint(settings.wheels[i].anchor);
-        auto hit = world.Raycast(anchor, -up, reach);
+        const Vec3 anchor = wheelRays[i].origin;
+        const std::optional<RayHit>& hit = wheelHits[i];
         // Wheels roll on the ground and on props, not on other vehicles: a tank meeting another
         // meets it with its hull, instead of being lifted onto it by its springs.
         if (!hit || hit->body == &b || (hit->body && hit->body->GetObject().GetComponent<DriveController>())) continue;

@@ -12,12 +12,14 @@
 // controller sets maxSpeed and switches `controllable` off when the tank is destroyed.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/vehicle/TankCommand.h"
 
 namespace af {
@@ -144,6 +146,8 @@ private:
 
     DriveSettings settings;
     std::vector<WheelContact> contacts;
+    std::vector<RayQuery> wheelRays;  // scratch of each step's suspension rays
+    std::vector<std::optional<RayHit>> wheelHits;
     std::array<float, 2> halfGauge{1.2f, 1.2f};
     Handle<Body> body;
     Handle<GunController> gun;

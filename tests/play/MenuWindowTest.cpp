@@ -118,6 +118,8 @@ protected:
 
 TEST_F(MenuWindowTest, TheGameOpensInTheMenuWithEveryTanksPictureDrawnFromItsModel) {
     ASSERT_NE(session->Pictures(), nullptr);
+    // The menu is up first; the pictures follow, one a frame.
+    Frames(13);
     EXPECT_EQ(session->Pictures()->TanksDrawn(), 8);
     EXPECT_EQ(session->Pictures()->MapsDrawn(), 4);
     EXPECT_EQ(Engine().SceneName(), "Menu");

@@ -8,8 +8,8 @@
 #include "platform/engine/Log.h"
 #include "tests/support/ScratchFolder.h"
 
-// Mission 4 for the Nazy side in a Tiger, seed 3: a win in about 52 s in which one computer
-// tank patrols 20 s without getting anywhere. Should a change make it a different battle, pick
+// Mission 4 for the Nazy side in a Tiger, seed 5: a win in about 55 s in which a computer tank
+// patrols a while without getting anywhere. Should a change make it a different battle, pick
 // another short one from a lab run (`stuckPeriods` above 0 in battles.jsonl).
 TEST(Tally, EveryShotHitAndLossIsATanksAndStuckPeriodsLast) {
     af::Log::SetMinimumLevel(af::LogLevel::Error);
@@ -18,7 +18,7 @@ TEST(Tally, EveryShotHitAndLossIsATanksAndStuckPeriodsLast) {
     o.choice.mission = 3;
     o.choice.side = Tank::AllyType::Nazy;
     o.choice.playerTank = "Tiger";
-    o.seed = 3;
+    o.seed = 5;
     o.timeLimit = 120;
     o.assetFolder = ARMORFALL_TEST_ASSETS;
     const af::test::ScratchFolder scratch;

@@ -63,62 +63,78 @@ MenuPictures::MenuPictures(af::Renderer& r, std::filesystem::path assets) : rend
 
 MenuPictures::~MenuPictures() = default;
 
-void MenuPictures::DrawAll(const PlayerData& record) {
+void MenuPictures::Begin(const PlayerData& record) {
     RegisterMenuSprites(renderer, record);
+    queue.clear();
     if (!snapshot) return;
-    DrawTanks(record);
-    DrawMaps(record);
-}
-
-void MenuPictures::DrawTanks(const PlayerData& record) {
-    std::vector<TankDefinition> definitions;
     try {
         definitions = TankTemplates::LoadAll(assetFolder);
     } catch (const std::exception& e) {
         af::Log::Error(std::string("menu: no tank pictures: ") + e.what());
-        return;
+        definitions.clear();
     }
-    for (const TankDefinition& definition : definitions) {
-        const Tank* tank = record.GetTankByName(definition.name);
-        if (!tank || tank->tankSprite.empty()) continue;
-        af::Engine studio;
-        af::Object* camera = Studio(studio, 30, 0);
-        // Three-quarter view from the front left, a little from above.
-        af::Object* model = TankTemplates::BuildModel(studio, definition);
-        model->localRotation = af::Quat::AngleAxis(145, af::Vec3::Up());
-        FitCamera(*camera, 30, static_cast<float>(TankWidth) / TankHeight, af::MeshWorldBounds(*model), 16, 0, 0.94f);
-        std::string why;
-        if (snapshot->DrawSprite(studio, tank->tankSprite, TankWidth, TankHeight, &why))
-            ++tanks;
-        else
-            af::Log::Error("menu: no picture of " + definition.name + ": " + why);
+    for (const TankDefinition& definition : definitions)
+        if (const Tank* tank = record.GetTankByName(definition.name); tank && !tank->tankSprite.empty())
+            queue.push_back({true, definition.name, tank->tankSprite});
+    std::set<std::string> queued;
+    for (const Mission& mission : record.missions)
+        if (!mission.missionSprite.empty() && queued.insert(mission.missionSprite).second)
+            queue.push_back({false, std::string(TrimText(mission.mapKey)), mission.missionSprite});
+}
+
+bool MenuPictures::DrawNext() {
+    if (queue.empty()) return false;
+    const Job job = std::move(queue.front());
+    queue.pop_front();
+    if (job.tank) {
+        for (const TankDefinition& d : definitions)
+            if (d.name == job.key) DrawTank(d, job.sprite);
+    } else {
+        DrawMap(job.key, job.sprite);
+    }
+    return !queue.empty();
+}
+
+void MenuPictures::DrawAll(const PlayerData& record) {
+    Begin(record);
+    while (DrawNext()) {
     }
 }
 
-void MenuPictures::DrawMaps(const PlayerData& record) {
-    std::set<std::string> drawn;
-    for (const Mission& mission : record.missions) {
-        if (mission.missionSprite.empty() || !drawn.insert(mission.missionSprite).second) continue;
-        try {
-            const af::MapData map = af::LoadMapData(assetFolder.string(), std::string(TrimText(mission.mapKey)));
-            af::Engine studio;
-            af::Object* camera = Studio(studio, 40, 0.0015f);
-            BuildMapGeometry(studio, map);
-            // The middle of the map, where the fighting is, from above at a slant.
-            const af::MapTerrain& t = map.terrain;
-            af::WorldBox box;
-            box.min = {t.MinX() * 0.45f, t.baseHeight - 2, t.MinZ() * 0.45f};
-            box.max = {t.MaxX() * 0.45f, t.baseHeight + 8, t.MaxZ() * 0.45f};
-            box.empty = false;
-            FitCamera(*camera, 40, static_cast<float>(MapWidth) / MapHeight, box, 52, 30, 1.0f);
-            std::string why;
-            if (snapshot->DrawSprite(studio, mission.missionSprite, MapWidth, MapHeight, &why))
-                ++maps;
-            else
-                af::Log::Error("menu: no picture of the map " + map.mapKey + ": " + why);
-        } catch (const std::exception& e) {
-            af::Log::Error("menu: no picture of the map '" + mission.mapKey + "': " + e.what());
-        }
+void MenuPictures::DrawTank(const TankDefinition& definition, const std::string& sprite) {
+    af::Engine studio;
+    af::Object* camera = Studio(studio, 30, 0);
+    // Three-quarter view from the front left, a little from above.
+    af::Object* model = TankTemplates::BuildModel(studio, definition);
+    model->localRotation = af::Quat::AngleAxis(145, af::Vec3::Up());
+    FitCamera(*camera, 30, static_cast<float>(TankWidth) / TankHeight, af::MeshWorldBounds(*model), 16, 0, 0.94f);
+    std::string why;
+    if (snapshot->DrawSprite(studio, sprite, TankWidth, TankHeight, &why))
+        ++tanks;
+    else
+        af::Log::Error("menu: no picture of " + definition.name + ": " + why);
+}
+
+void MenuPictures::DrawMap(const std::string& mapKey, const std::string& sprite) {
+    try {
+        const af::MapData map = af::LoadMapData(assetFolder.string(), mapKey);
+        af::Engine studio;
+        af::Object* camera = Studio(studio, 40, 0.0015f);
+        BuildMapGeometry(studio, map);
+        // The middle of the map, where the fighting is, from above at a slant.
+        const af::MapTerrain& t = map.terrain;
+        af::WorldBox box;
+        box.min = {t.MinX() * 0.45f, t.baseHeight - 2, t.MinZ() * 0.45f};
+        box.max = {t.MaxX() * 0.45f, t.baseHeight + 8, t.MaxZ() * 0.45f};
+        box.empty = false;
+        FitCamera(*camera, 40, static_cast<float>(MapWidth) / MapHeight, box, 52, 30, 1.0f);
+        std::string why;
+        if (snapshot->DrawSprite(studio, sprite, MapWidth, MapHeight, &why))
+            ++maps;
+        else
+            af::Log::Error("menu: no picture of the map " + map.mapKey + ": " + why);
+    } catch (const std::exception& e) {
+        af::Log::Error("menu: no picture of the map '" + mapKey + "': " + e.what());
     }
 }
 

@@ -19,6 +19,7 @@
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/MenuPictures.h"
+#include "game/menu/MenuManager.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupInfo.h"
@@ -146,7 +147,7 @@ bool PlaySession::Init(std::string* error) {
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
     // Every tank's picture from its own model, the mission pictures from their maps, the icons.
     pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
-    pictures->DrawAll(runtime->Record());
+    pictures->Begin(runtime->Record());
     return true;
 }
 
@@ -313,6 +314,15 @@ void PlaySession::Frame() {
         renderer->Present();
         renderer->Finish();
         af::Log::Info("play: the battle's first frame is on screen");
+    }
+    if (!menuShown && MenuManager::instance(engine)) {
+        menuShown = true;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the menu's first frame is on screen");
+    } else if (menuShown && picturesPending) {
+        // The tanks' and maps' pictures, one a frame once the menu is up.
+        picturesPending = pictures->DrawNext();
     }
 }
 

@@ -104,6 +104,8 @@ private:
     std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
     std::unique_ptr<MenuPictures> pictures;
+    bool menuShown = false;
+    bool picturesPending = true;
     std::unique_ptr<BattleRecording> recording;
     std::string mapKey;
     std::vector<std::string> loadingSteps;
