@@ -1,5 +1,6 @@
 #include "GameRuntime.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "game/ads/VexAdsManager.h"
@@ -157,6 +158,27 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     }
     if (!engine->LoadScene(map)) return {};
     return map;
+}
+
+BattleChoice GameRuntime::CurrentBattle() const {
+    const PlayerData& r = *record;
+    BattleChoice c;
+    c.mode = r.currentGameMode;
+    c.mission = r.currentMission;
+    c.size = r.currentBattlefieldType;
+    c.side = r.currentPlayerAlly;
+    c.map = engine->SceneName();
+    if (r.currentPlayerTank && r.currentPlayerTank->allyType == c.side)
+        c.playerTank = std::string(TrimText(r.currentPlayerTank->tankName));
+    c.allyTank = fixedAllyTank;
+    c.enemyTank = fixedEnemyTank;
+    return c;
+}
+
+bool GameRuntime::OfflineBattleScene() const {
+    const GameMode mode = record->currentGameMode;
+    if (mode != GameMode::Missions && mode != GameMode::Battlefield) return false;
+    return std::find(mapKeys.begin(), mapKeys.end(), engine->SceneName()) != mapKeys.end();
 }
 
 void GameRuntime::OpenMenu() { engine->LoadScene(MenuSceneName); }

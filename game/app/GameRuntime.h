@@ -77,6 +77,16 @@ public:
     // the scene's name, or empty (and a logged error) when the choice names nothing playable.
     std::string StartBattle(const BattleChoice& choice);
 
+    // The battle the record and the runtime describe now: the menu's choices (mode, mission,
+    // size, side, the player's selected tank when it is of that side), the running scene's name
+    // as the map, and the computer tanks the last StartBattle fixed. StartBattle given it plays
+    // the same battle again; a replay takes it as the battle's scene begins to be built, however
+    // the battle was started (a battle option, the menu, a result popup).
+    BattleChoice CurrentBattle() const;
+    // The running scene (the one being built, in a scene load) is a battle map and the record's
+    // mode an offline one: the missions or the battlefield (not the tutorial, not online).
+    bool OfflineBattleScene() const;
+
     // Asks for the menu scene; it is built at the end of the next frame.
     void OpenMenu();
 

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "AppPaths.h"
+#include "BattleRecording.h"
 #include "BattleOptions.h"
 #include "GameRuntime.h"
 #include "MultiplayerSim.h"
@@ -72,8 +73,9 @@ PlayCommandLine::PlayCommandLine(CLI::App& cli) : values(new Values) {
         ->check(CLI::Range(1L, 10000000L));
     command->add_option("--screenshot", v.screenshot, "Write the last frame to this PNG file on exit");
     command->add_option("--record", v.record,
-                        "Record the (first) battle into this replay file (armorfall replay FILE); every battle in "
-                        "the window is recorded into the data folder's replays/ anyway");
+                        "Record the first battle played (a battle option's, or one started from the menu) into this "
+                        "replay file (armorfall replay FILE); every other battle of the missions and the battlefield "
+                        "is recorded into the data folder's replays/");
     command->add_option("--shadows", v.shadows, "auto (off under a software renderer), on or off")
         ->check(CLI::IsMember({"auto", "on", "off"}))
         ->capture_default_str();
@@ -127,11 +129,6 @@ int PlayCommandLine::Run() {
             if (command->count(option)) return Fail(std::string(option) + " is for --mode multiplayer", 2);
     std::vector<ScriptStep> steps;
     const bool scripted = !v.script.empty();
-    // The menu's battles are not recorded; a file asked for would never be written.
-    if (!v.record.empty() && !battleAsked && (!v.headless || scripted))
-        return Fail("--record records a battle named by a battle option (--mode, --mission, --size, --map); the menu's "
-                    "battles are not recorded",
-                    2);
     if (scripted) {
         if (battleAsked) return Fail("--script starts in the menu; choose the battle in the script", 2);
         if (command->count("--frames") || command->count("--screenshot"))
@@ -149,7 +146,7 @@ int PlayCommandLine::Run() {
         ro.assetFolder = assets;
         ro.seed = seed;
         af::Log::SetMinimumLevel(af::LogLevel::Warning);
-        return RunScriptHeadless(steps, ro, v.autopilot, v.script);
+        return RunScriptHeadless(steps, ro, v.autopilot, v.script, v.record);
     }
     if (v.headless) return RunHeadless(choice, seed);
 #ifndef ARMORFALL_PLAY_WINDOW
@@ -183,9 +180,10 @@ int PlayCommandLine::Run() {
     std::string error;
     auto session = PlaySession::Open(o, &error);
     if (!session) return Fail(error, 1);
-    if (scripted) return session->RunScript(steps, v.script);
+    // The first battle played goes into --record's file: the option's, or one started from the menu.
+    if (scripted) return FinishRecording(*session->Recording(), session->RunScript(steps, v.script), "armorfall play");
     if (!battleAsked) {
-        const int code = session->RunMenu();
+        const int code = FinishRecording(*session->Recording(), session->RunMenu(), "armorfall play");
         if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
         return code;
     }
@@ -203,7 +201,7 @@ int PlayCommandLine::Run() {
         std::fprintf(stderr, "armorfall play: the battle %s\n",
                      BattleDescription(choice.mode, entry + 1, session->MapKey(), area, seed).c_str());
     }
-    const int code = session->Run();
+    const int code = FinishRecording(*session->Recording(), session->Run(), "armorfall play");
     if (code == 0 && !o.screenshot.empty()) std::printf("armorfall play: wrote %s\n", o.screenshot.c_str());
     return code;
 #endif

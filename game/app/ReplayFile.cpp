@@ -231,7 +231,8 @@ size_t ReadHeader(std::span<const std::uint8_t> bytes, Replay& r) {
     in.Raw(version);
     if (version != ReplayVersion)
         throw ReplayError("the replay has format version " + std::to_string(version) + "; this build reads version " +
-                          std::to_string(ReplayVersion));
+                          std::to_string(ReplayVersion) +
+                          (version < ReplayVersion ? " (an older game recorded it)" : " (a newer game recorded it)"));
     in.Text(r.buildId, MaxName, "the build id");
     in.Raw(r.dataId);
     std::uint32_t length = 0;

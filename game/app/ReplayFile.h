@@ -1,8 +1,9 @@
 #pragma once
-// A recorded offline battle: where it started (seed, the menu's choice, the player's progress
-// record, the engine's clocks and random generator at that moment), every frame's length and
-// time scale, the player's tank command of every step it took one, the player's actions outside
-// the command (repairs), the state hash at every tenth physics step and at the end.
+// A recorded offline battle: where it started (seed, the battle as chosen, the player's progress
+// record, the engine's clocks and random generator as its scene began to be built), every frame's
+// length and time scale from the one after that build, the player's tank command of every step
+// it took one, the player's actions outside the command (repairs), the state hash at every
+// tenth physics step and at the end.
 //
 // The file: "AFREPLAY", the format version, the build that made it and a hash of the game data
 // it read, in the clear (so another build can say so before reading on), then the rest as one
@@ -27,7 +28,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr std::uint16_t ReplayVersion = 1;
+// 2: the start is taken as the battle's scene begins to be built, and the frames are those after
+// that build, so a battle started from the menu or a result popup records as one started by a
+// battle option. (1 took the start before the frame that built the scene and recorded that
+// frame, whatever scene it ran in; such files are refused.)
+inline constexpr std::uint16_t ReplayVersion = 2;
 // A state hash is kept at every this many physics steps.
 inline constexpr std::uint32_t ReplayCheckpointSteps = 10;
 // Bounds of what a reader accepts.
@@ -51,7 +56,7 @@ struct ReplayStart {
     double timeLimit = 0;     // simulated seconds; 0: none
     std::string record;       // the player's progress record, encoded as the save file is
     af::Random::State random{};
-    // The engine's clocks at the start.
+    // The engine's clocks at the start (in the frame that built the scene, as it began).
     double time = 0, fixedTime = 0, unscaledTime = 0, realtime = 0, backlog = 0;
     std::uint64_t frameCount = 0;
     float timeScale = 1;

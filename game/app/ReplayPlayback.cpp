@@ -72,8 +72,26 @@ void ReplayPlayback::PrepareDataFolder(const std::filesystem::path& dataFolder) 
 void ReplayPlayback::Begin(GameRuntime& rt) {
     runtime = &rt;
     af::Engine& engine = rt.Engine();
+    engine.AddSystem(this);
+    // The frame before the recording's first: nothing of it counts but the build at its end, as
+    // the recorded start replaces its clocks then. A frame of no time runs no physics step.
+    building = true;
+    engine.Frame(0);
+    if (building) {
+        building = false;
+        throw ReplayError("the recorded battle's scene '" + replay.start.choice.map + "' was not built");
+    }
+}
+
+void ReplayPlayback::SceneBuilding(af::Engine& engine) {
+    if (!building || engine.SceneName() != replay.start.choice.map) return;
+    building = false;
+    PutStartBack(engine);
+}
+
+void ReplayPlayback::PutStartBack(af::Engine& engine) {
     const ReplayStart& s = replay.start;
-    rt.Record().currentMission = s.currentMission;
+    runtime->Record().currentMission = s.currentMission;
     engine.random.SetState(s.random);
     engine.time.time = s.time;
     engine.time.fixedTime = s.fixedTime;
@@ -82,7 +100,6 @@ void ReplayPlayback::Begin(GameRuntime& rt) {
     engine.time.frameCount = s.frameCount;
     engine.time.timeScale = s.timeScale;
     engine.SetFixedStepBacklog(s.backlog);
-    engine.AddSystem(this);
 }
 
 void ReplayPlayback::Apply(ReplayPhase phase, std::size_t frame) {
@@ -112,10 +129,11 @@ double ReplayPlayback::BeforeFrame() {
 }
 
 void ReplayPlayback::FrameStart(af::Engine&) {
-    if (next < replay.frames.size()) Apply(ReplayPhase::BeforeSteps, next);
+    if (!building && next < replay.frames.size()) Apply(ReplayPhase::BeforeSteps, next);
 }
 
 void ReplayPlayback::FixedStep(af::Engine& engine, float) {
+    if (building) return;
     ++steps;
     if (nextCheckpoint >= replay.checkpoints.size() || replay.checkpoints[nextCheckpoint].step != steps) return;
     const ReplayCheckpoint& c = replay.checkpoints[nextCheckpoint++];

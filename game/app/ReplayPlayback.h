@@ -1,7 +1,8 @@
 #pragma once
 // Plays a recorded battle again in a fresh runtime: checks that this build and this game data
-// are the ones that recorded it, puts the engine's clocks, random generator and mission entry
-// back as they were at the start, drives the player's tank through a CommandList of the
+// are the ones that recorded it, builds the battle's scene and, as the build begins (where the
+// recording began), puts the engine's clocks, random generator and mission entry back as they
+// were, drives the player's tank through a CommandList of the
 // recorded commands from its very first step (a small component made before the spawn takes
 // the tank over), gives every frame its recorded length and time scale, repeats the player's
 // repairs where they happened, and compares the state hash at every tenth step and at the end.
@@ -31,7 +32,9 @@ public:
     // Writes the recorded progress record as the save file of `dataFolder` (a fresh one), so the
     // runtime made on it starts from the same record.
     void PrepareDataFolder(const std::filesystem::path& dataFolder) const;
-    // Right after the new runtime's StartBattle(Choice()).
+    // Right after the new runtime's StartBattle(Choice()): runs the frame that builds the
+    // battle's scene, whose start is put back as the build begins. Throws ReplayError when that
+    // frame built no scene of the recorded battle.
     void Begin(GameRuntime& runtime);
     // Lets go of the runtime (before it goes): the tank stops asking the list.
     void Detach();
@@ -55,9 +58,12 @@ public:
 
     void FrameStart(af::Engine& engine) override;
     void FixedStep(af::Engine& engine, float dt) override;
+    void SceneBuilding(af::Engine& engine) override;
 
 private:
     void Apply(ReplayPhase phase, std::size_t frame);
+    // The recorded start, put back as the battle's scene begins to be built.
+    void PutStartBack(af::Engine& engine);
 
     Replay replay;
     GameRuntime* runtime = nullptr;
@@ -68,6 +74,7 @@ private:
     std::uint32_t steps = 0;
     int matched = 0;
     bool hooked = false;
+    bool building = false;  // Begin's frame is under way and the start not yet put back
     std::string divergence;
 };
 

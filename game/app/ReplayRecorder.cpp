@@ -1,5 +1,6 @@
 #include "ReplayRecorder.h"
 
+#include "Autopilot.h"
 #include "BuildInfo.h"
 #include "GameRuntime.h"
 #include "StateHash.h"
@@ -13,16 +14,15 @@
 
 namespace app {
 
-ReplayRecorder::ReplayRecorder(GameRuntime& rt, const BattleChoice& choice, const std::string& map, std::uint64_t seed,
-                               ReplayPilot pilot, double timeLimit, const std::filesystem::path& assetFolder)
+ReplayRecorder::ReplayRecorder(GameRuntime& rt, std::uint64_t seed, ReplayPilot pilot, double timeLimit,
+                               const std::filesystem::path& assetFolder)
     : runtime(rt) {
     af::Engine& engine = runtime.Engine();
     replay.buildId = BuildId();
     replay.dataId = GameDataId(assetFolder);
     ReplayStart& s = replay.start;
     s.seed = seed;
-    s.choice = choice;
-    s.choice.map = map;
+    s.choice = runtime.CurrentBattle();
     s.pilot = pilot;
     s.timeLimit = timeLimit;
     const PlayerData& record = runtime.Record();
@@ -78,9 +78,21 @@ void ReplayRecorder::AfterFrame() {
     inFrame = false;
     WatchRepairs(ReplayPhase::AfterSteps, static_cast<std::uint32_t>(replay.frames.size() - 1));
     const GameManager* gm = GameManager::instance(runtime.Engine());
-    if (gm && gm->playerController && replay.start.choice.playerTank.empty())
-        replay.start.choice.playerTank = std::string(TrimText(gm->playerController->tankNameKey));
+    if (gm && gm->playerController) {
+        if (replay.start.choice.playerTank.empty())
+            replay.start.choice.playerTank = std::string(TrimText(gm->playerController->tankNameKey));
+        // A menu script's "autopilot on" engages it once the tank stands.
+        if (replay.start.pilot == ReplayPilot::Player && gm->playerController->GetObject().GetComponent<Autopilot>())
+            replay.start.pilot = ReplayPilot::Autopilot;
+    }
     if (gm && gm->BattleOutcome() != GameManager::Outcome::None) ended = true;
+}
+
+void ReplayRecorder::Stop() {
+    // The frame's last repairs happened before the scene's end, in its frame or after-frame calls.
+    if (inFrame) WatchRepairs(ReplayPhase::AfterSteps, static_cast<std::uint32_t>(replay.frames.size() - 1));
+    inFrame = false;
+    ended = true;
 }
 
 Replay ReplayRecorder::Finish(const std::string& result) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "game/app/BattleRecording.h"
 #include "platform/engine/Engine.h"
 
 namespace app {
@@ -10,9 +11,13 @@ namespace {
 
 class HeadlessHost : public ScriptHost {
 public:
-    explicit HeadlessHost(GameRuntime& runtime) : runtime(runtime) {}
+    HeadlessHost(GameRuntime& runtime, BattleRecording& recording) : runtime(runtime), recording(recording) {}
     af::Engine& Engine() override { return runtime.Engine(); }
-    void Frame() override { runtime.Engine().Frame(ScriptedFrameTime); }
+    void Frame() override {
+        recording.BeforeFrame(ScriptedFrameTime);
+        runtime.Engine().Frame(ScriptedFrameTime);
+        recording.AfterFrame();
+    }
     bool Draws() const override { return false; }
     bool Screenshot(const std::string&, std::string* why) override {
         if (why) *why = "nothing is drawn without a window";
@@ -21,6 +26,7 @@ public:
 
 private:
     GameRuntime& runtime;
+    BattleRecording& recording;
 };
 
 } // namespace
@@ -40,7 +46,7 @@ int ReportScript(const ScriptResult& result, const std::filesystem::path& script
 }
 
 int RunScriptHeadless(const std::vector<ScriptStep>& steps, const RuntimeOptions& options, bool autopilot,
-                      const std::filesystem::path& script) {
+                      const std::filesystem::path& script, const std::filesystem::path& recordFile) {
     RuntimeOptions o = options;
     o.fixedFrameTime = ScriptedFrameTime;
     std::unique_ptr<GameRuntime> runtime;
@@ -50,14 +56,19 @@ int RunScriptHeadless(const std::vector<ScriptStep>& steps, const RuntimeOptions
         std::fprintf(stderr, "armorfall play: %s\n", e.what());
         return 1;
     }
+    BattleRecording recording(*runtime, RecordingOptions{.seed = o.seed,
+                                                         .pilot = autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                                                         .assetFolder = o.assetFolder,
+                                                         .firstFile = recordFile});
     runtime->OpenMenu();
-    HeadlessHost host(*runtime);
+    HeadlessHost host(*runtime, recording);
     host.Frame();  // the menu is built at the end of the first frame
     ScriptRunner runner(host, &std::cerr);
     runner.SetAutopilot(autopilot);
     const ScriptResult result = runner.Run(steps);
+    const int code = FinishRecording(recording, ReportScript(result, script), "armorfall play");
     runtime->Quit();
-    return ReportScript(result, script);
+    return code;
 }
 
 } // namespace app

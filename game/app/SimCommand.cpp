@@ -20,7 +20,7 @@
 #include "Autopilot.h"
 #include "MultiplayerSim.h"
 #include "ReplayPlayback.h"
-#include "ReplayRecorder.h"
+#include "BattleRecording.h"
 #include "game/ai/StatePatternEnemy.h"
 #include "game/data/TextTrim.h"
 #include "StateHash.h"
@@ -246,17 +246,32 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
         if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
         throw std::invalid_argument(problem);
     }
-    if (options.playback) options.playback->Begin(*runtime);
+    // The recording begins as the battle's scene is built, in the first frame.
     if (!options.recordFile.empty())
-        recorder = std::make_unique<ReplayRecorder>(
-            *runtime, c, map, options.seed, options.pilot == PlayerPilot::Ai ? ReplayPilot::Ai : ReplayPilot::Autopilot,
-            options.timeLimit, options.assetFolder);
+        recording = std::make_unique<BattleRecording>(
+            *runtime, RecordingOptions{.seed = options.seed,
+                                       .pilot = options.pilot == PlayerPilot::Ai ? ReplayPilot::Ai : ReplayPilot::Autopilot,
+                                       .timeLimit = options.timeLimit,
+                                       .assetFolder = options.assetFolder,
+                                       .firstFile = options.recordFile,
+                                       .later = false});
+    if (options.playback) {
+        try {
+            options.playback->Begin(*runtime);
+        } catch (...) {
+            recording.reset();
+            options.playback->Detach();
+            runtime.reset();
+            if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
+            throw;
+        }
+    }
 }
 
 BattleSim::~BattleSim() {
     // What watches the runtime goes before it; the runtime then, as its objects still write into
     // the folder while they go.
-    recorder.reset();
+    recording.reset();
     if (options.playback) options.playback->Detach();
     runtime.reset();
     if (!scratchFolder.empty()) {
@@ -301,9 +316,9 @@ bool BattleSim::Step() {
     af::Engine& engine = runtime->Engine();
     ReplayPlayback* playback = options.playback.get();
     const double dt = playback ? playback->BeforeFrame() : SimFrameTime;
-    if (recorder) recorder->BeforeFrame(dt);
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
-    if (recorder) recorder->AfterFrame();
+    if (recording) recording->AfterFrame();
     if (playback) playback->AfterFrame();
     ++frames;
 
@@ -355,13 +370,13 @@ bool BattleSim::Step() {
 SimResult BattleSim::Run() {
     while (Step()) {
     }
-    if (recorder) WriteRecording();
+    if (recording) WriteRecording();
     return Result();
 }
 
 void BattleSim::WriteRecording() {
-    if (!recorder) return;
-    WriteReplayFile(options.recordFile, recorder->Finish(Result().result));
+    // Written already on the frame of the outcome; a battle cut at the limit is written now.
+    if (recording) recording->Close(Result().result);
 }
 
 void BattleSim::PrintProgress() {

@@ -31,8 +31,8 @@ class TankController;
 
 namespace app {
 
+class BattleRecording;
 class ReplayPlayback;
-class ReplayRecorder;
 
 // Who plays the player's tank in a headless battle. Either way it stays the player's tank for
 // every rule (its statistics, its ammunition, the loss when it is destroyed).
@@ -166,7 +166,7 @@ private:
     SimOptions options;
     std::filesystem::path scratchFolder;  // the temporary data folder, when we made it
     std::unique_ptr<GameRuntime> runtime;
-    std::unique_ptr<ReplayRecorder> recorder;
+    std::unique_ptr<BattleRecording> recording;
     BattleTally tally;
     std::string map;
     af::Handle<ShotCounter> counter;

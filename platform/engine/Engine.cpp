@@ -418,14 +418,23 @@ void Engine::DestroyComponentNow(Component* c) {
     listsDirty = true;
 }
 
+void Engine::ForEachSystem(const char* what, void (EngineSystem::*hook)(Engine&)) {
+    // A system may remove another (or itself) from the list while it is being called.
+    const std::vector<EngineSystem*> now = systems;
+    for (EngineSystem* s : now)
+        if (std::find(systems.begin(), systems.end(), s) != systems.end()) Guarded(what, [&] { (s->*hook)(*this); });
+}
+
 void Engine::SwitchScene() {
     std::string name = std::move(pendingScene);
     pendingScene.clear();
+    ForEachSystem("the scene's end", &EngineSystem::SceneEnding);
     for (auto& o : objects)
         if (o && !o->parent && !o->keepAcrossLoads && !o->destroyRequested) Destroy(o.get());
     ProcessDestructions();
     CompactLists();
     sceneName = name;
+    ForEachSystem("the scene's build", &EngineSystem::SceneBuilding);
     scenes.find(name)->second(*this);
     for (size_t i = 0; i < sceneLoadedListeners.size(); ++i) sceneLoadedListeners[i](*this);
 }

@@ -11,8 +11,9 @@
 //   3. OnFirstFrame of components that have not had it, then every OnFrame;
 //   4. routines resume (game-time, real-time, next-frame and condition waits);
 //   5. OnAfterFrame (camera follow, screen markers);
-//   6. deferred destructions take effect, then a requested scene load: the old scene's objects
-//      are destroyed (but those kept across loads), the new scene's builder runs;
+//   6. deferred destructions take effect, then a requested scene load: the systems' SceneEnding,
+//      the old scene's objects are destroyed (but those kept across loads), the systems'
+//      SceneBuilding, the new scene's builder runs, the scene-loaded listeners;
 //   7. systems' FrameEnd (drawing).
 // A time scale of 0 stops fixed steps and game-time waits, not real-time waits.
 //
@@ -54,6 +55,12 @@ public:
     // An object, or a component of it, was marked for destruction: it goes at the end of the
     // frame, and counts as gone from now on.
     virtual void DestructionRequested(Object&) {}
+    // A scene load at the end of a frame: SceneEnding while the running scene still stands
+    // (SceneName() is still its name), SceneBuilding once its objects are gone, right before the
+    // new scene's builder runs (SceneName() is the new one). A recording of a battle begins and
+    // ends there, so it holds neither the scene before nor the frame that built it.
+    virtual void SceneEnding(Engine&) {}
+    virtual void SceneBuilding(Engine&) {}
 };
 
 struct EngineSettings {
@@ -274,6 +281,8 @@ private:
     void DestroyNow(Object* object);
     void DestroyComponentNow(Component* component);
     void SwitchScene();
+    // Calls `hook` on every system, skipping one that an earlier call removed.
+    void ForEachSystem(const char* what, void (EngineSystem::*hook)(Engine&));
     void CompactLists();
 
     EngineSettings settings;

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield, tutorial or multiplayer"},
                       Refusal{"MapInTheTutorial", "--mode tutorial --map Steppe", "--map is not for --mode tutorial"},
                       Refusal{"SizeInTheTutorial", "--mode tutorial --size One", "--size is not for --mode tutorial"},
-                      Refusal{"RecordFromTheMenu", "--record x.afreplay",
-                              "--record records a battle named by a battle option"},
+                      Refusal{"RecordTheTutorial", "--mode tutorial --record x.afreplay",
+                              "--record is not for --mode tutorial"},
                       Refusal{"AScriptWithABattle", "--script x.txt --mode missions", "--script starts in the menu"},
                       Refusal{"AScriptThatIsNotThere", "--script /nonexistent/walk.txt", "cannot read the script"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -145,15 +145,19 @@ TEST(ReplayFile, ACutOrDamagedFileIsRefusedWithTheReason) {
         std::string bytes;
         const char* says;
     };
-    std::string otherVersion = good;
+    std::string otherVersion = good, firstVersion = good;
     otherVersion[8] = 9;
+    // Version 1 began before the frame that built the battle's scene: its frames mean other
+    // moments, so it is refused, not read as if it were today's.
+    firstVersion[8] = 1;
     std::string flipped = good;
     flipped[good.size() - 10] ^= 0x40;
     std::string longer = good + "x";
     const Case cases[] = {
         {"empty", "", "not a replay file"},
         {"another file", "PK\3\4 a zip archive", "not a replay file"},
-        {"another version", otherVersion, "format version 9"},
+        {"another version", otherVersion, "format version 9; this build reads version 2 (a newer game"},
+        {"the first version", firstVersion, "format version 1; this build reads version 2 (an older game"},
         {"cut in the header", good.substr(0, 12), "ends inside"},
         {"cut in the body", good.substr(0, good.size() - 20), "promises"},
         {"a flipped bit in the body", flipped, "cannot be read"},

@@ -1,7 +1,8 @@
 // The menu in a window, drawn offscreen: the game opens in it with every tank's picture drawn
 // from its model, the preparation screen shows the turning tank through its view area, Escape
-// closes an advertisement without leaving the screen under it, and a script in the window
-// writes its screenshots. Every case skips, saying why, without a GL context.
+// closes an advertisement without leaving the screen under it, a script in the window writes
+// its screenshots, and a battle started from the menu is recorded. Every case skips, saying why,
+// without a GL context.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <sstream>
 
 #include "game/ads/VexAdsManager.h"
+#include "game/app/BattleRecording.h"
 #include "game/app/GameRuntime.h"
+#include "game/app/StateHash.h"
 #include "game/app/ScriptRunner.h"
 #include "game/app/window/MenuPictures.h"
 #include "game/app/window/PlaySession.h"
@@ -24,6 +27,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/ui/WidgetRect.h"
+#include "tests/play/ReplayCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -179,4 +183,30 @@ TEST_F(MenuWindowTest, AScriptInTheWindowWritesWholeScreenshots) {
     std::ifstream a(side, std::ios::binary), b(modes, std::ios::binary);
     const std::string first((std::istreambuf_iterator<char>(a)), {}), second((std::istreambuf_iterator<char>(b)), {});
     EXPECT_NE(first, second) << "two screens, two pictures";
+}
+
+// A battle started from the menu's battle button, in the window: recorded into the data folder's
+// replays/ from its scene's build, and, left from the pause popup, written as it stood; it
+// replays headless to the state the window left it in.
+TEST_F(MenuWindowTest, ABattleStartedFromTheMenuIsRecordedAndReplaysToTheStateItWasLeftIn) {
+    ASSERT_EQ(Play("click allyTeamButton\nclick DailyRewardPanel/OnCloseClick\nclick missonsButton\n"
+                   "click LevelButton:0\nclick battleButton\nuntil-visible PauseButton 60\nautopilot on\n"
+                   "wait 2\nclick PauseButton\n"),
+              0);
+    const app::BattleRecording* recording = session->Recording();
+    ASSERT_NE(recording, nullptr);
+    ASSERT_TRUE(recording->Recording()) << "the battle is being recorded";
+    const fs::path file = recording->File();
+    EXPECT_EQ(file.parent_path(), options.dataFolder / "replays");
+    const std::uint64_t left = app::BattleStateHash(Engine());  // paused: it stays so until the scene goes
+    ASSERT_EQ(Play("click PausePopup/Menu\nuntil-scene Menu 30\n"), 0);
+    ASSERT_EQ(recording->Files(), std::vector<fs::path>{file}) << "written when its scene went";
+
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.result, "stopped");
+    EXPECT_EQ(recorded.start.choice.mode, GameMode::Missions);
+    EXPECT_EQ(recorded.start.choice.map, "Steppe");
+    EXPECT_EQ(recorded.endHash, left);
+    EXPECT_GE(recorded.checkpoints.size(), 9u) << "two seconds of battle: 100 steps";
+    af::test::ExpectReplaysTo(recorded, left, options.dataFolder / "navcache");
 }

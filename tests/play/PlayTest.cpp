@@ -12,10 +12,8 @@
 #include <set>
 
 #include "game/app/GameRuntime.h"
-#include "game/app/ReplayPlayback.h"
-#include "game/app/SimCommand.h"
 #include "game/app/StateHash.h"
-#include "game/app/window/BattleRecording.h"
+#include "game/app/BattleRecording.h"
 #include "game/app/window/ReplayViewer.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
@@ -39,6 +37,7 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/FollowCamera.h"
+#include "tests/play/ReplayCheck.h"
 
 namespace fs = std::filesystem;
 
@@ -528,17 +527,8 @@ TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
     EXPECT_TRUE(varied) << "wall-clock frames";
     EXPECT_TRUE(paused);
 
-    app::SimOptions o;
-    o.assetFolder = ARMORFALL_TEST_ASSETS;
-    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
-    {
-        app::BattleSim sim(o);
-        const app::SimResult r = sim.Run();
-        EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
-        EXPECT_EQ(o.playback->CheckpointsMatched(), static_cast<int>(recorded.checkpoints.size()));
-        EXPECT_GE(recorded.checkpoints.size(), 12u) << "2.5 s of battle: 125 steps";
-        EXPECT_EQ(r.stateHash, windowEnd);
-    }
+    EXPECT_GE(recorded.checkpoints.size(), 12u) << "2.5 s of battle: 125 steps";
+    af::test::ExpectReplaysTo(recorded, windowEnd);
 
     app::ReplayViewerOptions viewer;
     viewer.file = file;
@@ -590,11 +580,5 @@ TEST_F(PlayTest, TheSecondBattleOfASessionReplaysToo) {
     const app::Replay recorded = app::ReadReplayFile(file);
     EXPECT_EQ(recorded.start.choice.map, "Village");
     EXPECT_GT(recorded.start.frameCount, 60u) << "the session's clocks went on from the first battle";
-    app::SimOptions o;
-    o.assetFolder = ARMORFALL_TEST_ASSETS;
-    o.playback = std::make_shared<app::ReplayPlayback>(recorded);
-    app::BattleSim sim(o);
-    const app::SimResult r = sim.Run();
-    EXPECT_TRUE(o.playback->EndMatches()) << o.playback->Divergence();
-    EXPECT_EQ(r.stateHash, windowEnd);
+    af::test::ExpectReplaysTo(recorded, windowEnd);
 }

@@ -32,6 +32,9 @@ struct PlayOptions {
     bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
+    // Every offline battle is recorded into the data folder's replays/ (BattleRecording); false
+    // records none (the replay viewer's session).
+    bool record = true;
     // The first battle's recording goes here instead of the data folder's replays/.
     std::filesystem::path recordFile;
 

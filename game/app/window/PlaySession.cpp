@@ -10,11 +10,11 @@
 #include <thread>
 #include <utility>
 
+#include "game/app/BattleRecording.h"
 #include "game/app/GameRuntime.h"
 #include "game/app/ScriptRunner.h"
 #include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
-#include "game/app/window/BattleRecording.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/PlayerControls.h"
@@ -142,6 +142,14 @@ bool PlaySession::Init(std::string* error) {
     controls->onBack = [this] { return Back(); };
     engine.AddSystem(controls.get());
 
+    // Every offline battle, however it starts (a battle option, the menu, a result popup).
+    if (options.record)
+        recording = std::make_unique<BattleRecording>(
+            *runtime, RecordingOptions{.seed = options.seed,
+                                       .pilot = options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                                       .assetFolder = options.assetFolder,
+                                       .firstFile = options.recordFile});
+
     af::Object* meter = engine.CreateObject("FrameRateMeter");
     engine.KeepAcrossLoads(meter);
     meter->AddComponent<FrameRateMeter>();
@@ -268,7 +276,6 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         return false;
     }
     loadingSteps.clear();
-    recording.reset();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
         // A loading frame costs a whole frame of drawing: a step that comes within a tenth of a
@@ -294,11 +301,6 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
-        // Offline battles are recorded; the training ground is a lesson, not a battle to watch again.
-        if (choice.mode == GameMode::Missions || choice.mode == GameMode::Battlefield)
-            recording = std::make_unique<BattleRecording>(
-                *runtime, choice, started, options.seed, options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
-                options.assetFolder, std::exchange(options.recordFile, {}));
         // The scene is built at the end of this frame; the spawner places the tanks in the next.
         // Both are drawn under the loading screen.
         Frame();

@@ -79,8 +79,9 @@ public:
     const MenuPictures* Pictures() const { return pictures.get(); }
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
-    // The recording of the battle under way (null before the first battle).
+    // The recordings of the session's offline battles (null when it records none: a replay's).
     const BattleRecording* Recording() const { return recording.get(); }
+    BattleRecording* Recording() { return recording.get(); }
 
 private:
     explicit PlaySession(const PlayOptions& options);

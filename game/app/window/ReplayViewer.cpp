@@ -278,6 +278,7 @@ int RunReplayViewer(const ReplayViewerOptions& o) {
     po.frames = o.frames;
     po.vsync = o.frames == 0;
     po.audio = o.audio;
+    po.record = false;
     std::string error;
     std::unique_ptr<PlaySession> session = PlaySession::Open(po, &error);
     if (!session) return fail(error);
@@ -290,7 +291,12 @@ int RunReplayViewer(const ReplayViewerOptions& o) {
         if (!problem.empty()) return fail("the recorded battle cannot be played: " + problem);
         if (runtime.StartBattle(start.choice).empty())
             return fail("the recorded battle on '" + start.choice.map + "' cannot be started");
-        playback->Begin(session->Runtime());
+        try {
+            playback->Begin(session->Runtime());
+        } catch (const ReplayError& e) {
+            playback->Detach();
+            return fail(e.what());
+        }
         Viewer viewer(o, *session, *playback);
         code = viewer.Run();
     }
