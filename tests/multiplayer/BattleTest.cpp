@@ -163,9 +163,11 @@ TEST_F(MultiplayerBattle, BothPlayersFightOnOneMapWithBotsUpToSixASide) {
     PumpFor(Both(), 3);
     EXPECT_LT(std::abs(Round(*a)->_timer - Round(*b)->_timer), 2.5f);
     EXPECT_LT(Round(*a)->_timer, 298);
-    for (TankController* bot : af::Targets(Round(*a)->allTanks))
-        if (bot && IsBot(*bot) && !bot->IsDestroy())
+    for (TankController* bot : af::Targets(Round(*a)->allTanks)) {
+        if (bot && IsBot(*bot) && !bot->IsDestroy()) {
             EXPECT_LT(af::Distance(bot->GetObject().Position(), CopyOn(*b, bot)->GetObject().Position()), 3.0f);
+        }
+    }
 }
 
 TEST_F(MultiplayerBattle, AHitADestructionAndTheEndCountOnce) {

@@ -86,8 +86,9 @@ void CheckMatch(const std::vector<json>& results, const std::vector<int>& sides,
     EXPECT_EQ(rooms.size(), 1u);
     EXPECT_EQ(maps.size(), 1u);
     // One winner: one side wins and the other loses, or a draw where both win.
-    if (!resultOf[0].empty() && !resultOf[1].empty())
+    if (!resultOf[0].empty() && !resultOf[1].empty()) {
         EXPECT_FALSE(resultOf[0] == "lose" && resultOf[1] == "lose") << "both sides lost";
+    }
 }
 
 std::uint16_t StartRelay(Process& relay) {
