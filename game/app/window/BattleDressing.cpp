@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "game/app/window/HudSprites.h"
+#include "game/app/window/SceneParts.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
 #include "game/combat/TankController.h"
@@ -33,37 +34,6 @@ af::ImageView* Layer(af::Engine& engine, af::Object* parent, const char* name, a
     auto* image = o->AddComponent<af::ImageView>();
     image->color = color;
     return image;
-}
-
-// What the dressing needs of the running scene, from a battle's hub or the tutorial's.
-struct SceneParts {
-    TankController* player = nullptr;
-    std::vector<TankController*> tanks;
-    af::FollowCamera* camera = nullptr;
-    af::ImageView* reloadRing = nullptr;
-    af::ImageView* fireImage = nullptr;
-};
-
-SceneParts PartsOf(af::Engine& engine) {
-    SceneParts parts;
-    if (GameManager* hub = GameManager::instance(engine)) {
-        parts.player = hub->playerController;
-        for (TankController* tank : af::Targets(hub->allTanks))
-            if (tank) parts.tanks.push_back(tank);
-        parts.camera = hub->mainCamera;
-        parts.reloadRing = hub->cooldownIndicator;
-        parts.fireImage = hub->fireImage;
-    } else if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
-        parts.player = tutorial->playerController;
-        // The tanks are known once the tutorial has given the player one.
-        if (parts.player)
-            for (TankController* tank : {tutorial->allyTank, tutorial->germanyTank})
-                if (tank) parts.tanks.push_back(tank);
-        parts.camera = tutorial->mainCamera;
-        parts.reloadRing = tutorial->cooldownIndicator;
-        parts.fireImage = tutorial->fireImage;
-    }
-    return parts;
 }
 
 } // namespace

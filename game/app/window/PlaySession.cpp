@@ -8,9 +8,11 @@
 #include <stdexcept>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/window/BattleAids.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
+#include "game/app/window/MouseLook.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/StandInMenu.h"
@@ -53,6 +55,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double LongestFrame = 0.1;
 // Loading steps closer together than this share one drawn frame.
 constexpr std::chrono::milliseconds LoadingRedraw{100};
+
+bool IsMouse(const af::InputEvent& e) {
+    using T = af::InputEvent::Type;
+    return e.type == T::MouseMove || e.type == T::MouseDown || e.type == T::MouseUp || e.type == T::MouseWheel;
+}
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
     if (choice.mode == GameMode::Tutorial) return "Training ground";
@@ -112,6 +119,11 @@ bool PlaySession::Init(std::string* error) {
     sdlInput->SetWindowSize(window->Width(), window->Height());
     sdlInput->EnableGamepads();
     sdlInput->SetSink([this](const af::InputEvent& e) {
+        // A captured pointer is the camera's: its clicks fire and zoom, they press no button.
+        if (window->PointerCaptured() && IsMouse(e)) {
+            runtime->Input().Queue(e);
+            return;
+        }
         if (!router->Route(e)) runtime->Input().Queue(e);
     });
     window->SetEventListener([this](const SDL_Event& e) {
@@ -127,7 +139,11 @@ bool PlaySession::Init(std::string* error) {
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
+    controls->mouseLook = true;
     engine.AddSystem(controls.get());
+    mouseLook = std::make_unique<MouseLook>(runtime->Input());
+    mouseLook->autopilot = options.autopilot;
+    engine.AddSystem(mouseLook.get());
 
     af::Object* meter = engine.CreateObject("FrameRateMeter");
     engine.KeepAcrossLoads(meter);
@@ -142,6 +158,7 @@ PlaySession::~PlaySession() {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
         if (controls) runtime->Engine().RemoveSystem(controls.get());
+        if (mouseLook) runtime->Engine().RemoveSystem(mouseLook.get());
     }
     if (window) window->SetEventListener(nullptr);
     audio.reset();
@@ -150,6 +167,7 @@ PlaySession::~PlaySession() {
     sticks.reset();
     runtime.reset();
     controls.reset();
+    mouseLook.reset();
     renderer.reset();
     window.reset();
 }
@@ -171,10 +189,12 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
+    mouseLook->Reset();
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
+    AddBattleAids(engine, *mouseLook);
     if (!hudShown) SetHudShown(false);
 }
 
@@ -182,18 +202,29 @@ void PlaySession::OnSceneLoaded() {
 // (once it may), and on the stand-in menu it quits.
 bool PlaySession::Back() {
     af::Engine& engine = runtime->Engine();
-    if (auto* ads = engine.Service<af::AdsService>())
-        if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider()))
-            if (af::Object* card = house->Card()) {
-                for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
-                    if (b->GetObject().Name() == "CloseButton") b->Click();
-                return true;
-            }
+    if (af::Object* card = AdvertisementCard()) {
+        for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
+            if (b->GetObject().Name() == "CloseButton") b->Click();
+        return true;
+    }
     if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
         engine.Quit();
         return true;
     }
     return false;
+}
+
+af::Object* PlaySession::AdvertisementCard() const {
+    if (auto* ads = runtime->Engine().Service<af::AdsService>())
+        if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider())) return house->Card();
+    return nullptr;
+}
+
+// The pointer is the camera's while the player aims, and free for whatever is over the battle
+// (pause, results, an advertisement) and off the battle.
+void PlaySession::UpdatePointer() {
+    const bool focused = (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    window->CapturePointer(mouseLook->WantsPointer() && focused && !AdvertisementCard());
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
@@ -302,6 +333,7 @@ void PlaySession::Frame() {
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
     engine.Frame(dt);
     if (options.autopilot) EngageAutopilot();
+    UpdatePointer();
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
     const Clock::time_point drawn = Clock::now();

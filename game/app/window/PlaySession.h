@@ -19,6 +19,7 @@
 namespace af {
 class Renderer;
 class SdlAudio;
+class Object;
 class PointerRouter;
 class SdlInput;
 class TouchSticks;
@@ -29,6 +30,7 @@ class Window;
 namespace app {
 
 class GameRuntime;
+class MouseLook;
 class PlayerControls;
 
 struct FrameCost {
@@ -62,6 +64,7 @@ public:
     GameRuntime& Runtime() { return *runtime; }
     af::Renderer& Renderer() { return *renderer; }
     af::Window& Window() { return *window; }
+    app::MouseLook& Aim() { return *mouseLook; }
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
@@ -76,12 +79,15 @@ private:
     bool NavigationCached(const std::string& map) const;
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
+    af::Object* AdvertisementCard() const;
     void EngageAutopilot();
+    void UpdatePointer();
 
     PlayOptions options;
     std::unique_ptr<af::Window> window;
     std::unique_ptr<af::Renderer> renderer;
     std::unique_ptr<PlayerControls> controls;
+    std::unique_ptr<MouseLook> mouseLook;
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<af::SdlInput> sdlInput;
     std::unique_ptr<af::PointerRouter> router;

@@ -1,0 +1,34 @@
+#pragma once
+// Where a shot goes, for the window's aim marks: a line of sight, and a shell's flight from the
+// barrel, traced through the physics world as a shell meets things: solid colliders, and the
+// breakable props that stop a shell (a shed, a young tree), not those it flies through (a
+// fence) nor any other trigger; the firing tank's own parts are left out. The flight is stepped
+// as the physics world steps a shell (0.02 s, velocity first), so the point is where the shell
+// will land, not a formula's idea of it.
+#include "platform/engine/Math.h"
+
+namespace af {
+class GunController;
+class Object;
+class PhysicsWorld;
+}
+
+namespace app {
+
+struct ShotHit {
+    af::Vec3 point;         // where it meets something, or where the trace ended
+    bool hit = false;       // it met something
+    float distance = 0;     // along the line (the line), or the path (the shell)
+    af::Object* struck = nullptr;  // the object of the collider met (its body's for a tank)
+};
+
+// Along the unit `direction` from `origin`, at most `length` metres.
+ShotHit TraceLine(af::PhysicsWorld& world, const af::Vec3& origin, const af::Vec3& direction, float length,
+                  const af::Object* ignored);
+
+// A shell of `speed` m/s leaving `gun`'s barrel outlet now, for at most `seconds`, under
+// `gravity` (m/s², a vector).
+ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float seconds,
+                   const af::Vec3& gravity, const af::Object* ignored);
+
+} // namespace app
