@@ -15,6 +15,7 @@
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/PlaySession.h"
+#include "game/app/window/ShellStock.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupInfo.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/FollowCamera.h"
+#include "platform/vehicle/GunController.h"
 
 namespace fs = std::filesystem;
 
@@ -305,8 +307,20 @@ TEST_F(PlayTest, KeysDriveTheTankAndPressTheHudsButtons) {
     const af::Vec3 moved = tank.Position() - start;
     EXPECT_GT(moved.x * forward.x + moved.z * forward.z, 2.0f) << "W drives forward";
 
-    // Each ammunition key asks for its own shell; the HUD's buttons both switch to the other.
+    // With no special shells the AP button is disabled: 2 keeps the standard shell and the
+    // message line says why.
     ASSERT_TRUE(hub.simpleAmmoSelected->IsActiveSelf());
+    ASSERT_EQ(hub.playerData->ammoAmount, 0);
+    Tap(af::Key::Num2);
+    EXPECT_FALSE(hub.additionalAmmoButton->interactable);
+    EXPECT_TRUE(hub.simpleAmmoSelected->IsActiveSelf());
+    EXPECT_EQ(hub.playerController->Gun()->SelectedAmmo(), 0);
+    EXPECT_TRUE(hub.popupInfo->GetObject().IsActive());
+    EXPECT_EQ(hub.popupInfo->label->Text(), app::ShellStock::NoneLeft);
+
+    // Each ammunition key asks for its own shell; the HUD's buttons both switch to the other.
+    hub.playerData->ammoAmount = 2;
+    Frames(1);
     Tap(af::Key::Num2);
     EXPECT_TRUE(hub.additionalAmmoSelected->IsActiveSelf());
     Tap(af::Key::Num2);

@@ -15,6 +15,7 @@
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/MouseLook.h"
 #include "game/app/window/PlaySession.h"
+#include "game/app/window/ThreatPointers.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
@@ -28,7 +29,7 @@ namespace {
 const char* Help =
     "usage: battle-preview --out DIR [--width W --height H] [--only NAME[,NAME...]]\n"
     "Plays battles offscreen (or in the window of a display) as a player would and writes\n"
-    "aim.png, sight.png, hit.png, kill.png, pointer.png, victory.png, defeat.png and loading.png\n"
+    "aim.png, fire.png, sight.png, hit.png, kill.png, pointer.png, victory.png, defeat.png and loading.png\n"
     "into DIR. --only keeps to the named pictures (without .png).\n";
 
 void Push(SDL_Event e) { SDL_PushEvent(&e); }
@@ -98,6 +99,25 @@ public:
         Motion(dx, dy);
         return false;
     }
+    // One frame of driving at a point: forward, steering the hull toward it.
+    void DriveToward(const af::Vec3& point) {
+        const af::Object& hull = Player()->GetObject();
+        const af::Vec3 local = hull.InverseTransformPoint(point);
+        const float bearing = std::atan2(local.x, local.z) * af::RadToDeg;
+        const bool left = bearing < -5, right = bearing > 5;
+        if (!driving) Key(SDL_SCANCODE_W, true);
+        if (left != steerLeft) Key(SDL_SCANCODE_A, left);
+        if (right != steerRight) Key(SDL_SCANCODE_D, right);
+        driving = true, steerLeft = left, steerRight = right;
+        session.Frame();
+    }
+    void StopDriving() {
+        Key(SDL_SCANCODE_W, false);
+        Key(SDL_SCANCODE_A, false);
+        Key(SDL_SCANCODE_D, false);
+        driving = steerLeft = steerRight = false;
+        session.Frame();
+    }
     void Fire() {
         Key(SDL_SCANCODE_SPACE, true);
         session.Frame();
@@ -117,6 +137,7 @@ public:
 
 private:
     app::PlaySession& session;
+    bool driving = false, steerLeft = false, steerRight = false;
 };
 
 struct Preview {
@@ -186,7 +207,7 @@ int main(int argc, char** argv) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
 
     try {
-        if (p.Wanted("aim") || p.Wanted("sight") || p.Wanted("hit") || p.Wanted("kill") || p.Wanted("pointer")) {
+        if (p.Wanted("aim") || p.Wanted("fire") || p.Wanted("sight") || p.Wanted("hit") || p.Wanted("kill") || p.Wanted("pointer")) {
             auto session = p.Start(BattleFieldType::One, "Steppe", 21);
             Gunner g(*session);
             g.Frames(40);
@@ -196,6 +217,13 @@ int main(int argc, char** argv) {
             g.Frames(6, [&] { g.TurnToward(enemy->GetObject().Position(), 140); });
             if (p.Wanted("aim")) p.Shot(*session, "aim");
             g.Frames(60, [&] { g.TurnToward(enemy->GetObject().Position() + af::Vec3{0, 1, 0}); });
+            if (p.Wanted("fire")) {
+                // The shot from behind the tank: the muzzle's flash, the barrel back, the tracer.
+                g.Fire();
+                g.Frames(2);
+                p.Shot(*session, "fire");
+                g.Frames(40);
+            }
             Button(SDL_BUTTON_RIGHT, true);
             g.Frames(20, [&] { g.TurnToward(enemy->GetObject().Position() + af::Vec3{0, 1, 0}); });
             if (p.Wanted("sight")) p.Shot(*session, "sight");
@@ -207,12 +235,22 @@ int main(int argc, char** argv) {
             Button(SDL_BUTTON_RIGHT, false);
             g.Frames(10);
             if (enemy->IsDestroy() && p.Wanted("kill")) p.Shot(*session, "kill");
-            // The pointer: looking away from the next enemy.
-            if (TankController* next = g.Enemy()) {
-                const af::Vec3 away = g.Player()->GetObject().Position() * 2 - next->GetObject().Position();
-                g.Frames(40, [&] { g.TurnToward(away); });
-                if (p.Wanted("pointer")) p.Shot(*session, "pointer");
-            }
+        }
+        if (p.Wanted("pointer")) {
+            // Looking away from the enemies the player knows of (in the detection radius, or with
+            // the player in their sights), ten of them on their way.
+            auto session = p.Start(BattleFieldType::Four, "Steppe", 4);
+            Gunner g(*session);
+            const auto* threats = session->Runtime().Engine().Find("AimHud")->GetComponent<app::ThreatPointers>();
+            // Drives at the nearest enemy until two are known.
+            for (int i = 0; i < 1800 && threats->KnownEnemies().size() < 2; ++i) g.DriveToward(g.Enemy()->GetObject().Position());
+            g.StopDriving();
+            if (threats->KnownEnemies().empty()) throw std::runtime_error("no enemy came to be known");
+            const af::Vec3 mine = g.Player()->GetObject().Position();
+            const af::Vec3 there = threats->KnownEnemies().front().tank->GetObject().Position();
+            const af::Vec3 away{mine.x * 2 - there.x, mine.y + 2, mine.z * 2 - there.z};
+            g.Frames(30, [&] { g.TurnToward(away); });
+            p.Shot(*session, "pointer");
         }
         if (p.Wanted("defeat")) {
             auto session = p.Start(BattleFieldType::Four, "Village", 5);

@@ -1,9 +1,8 @@
 #pragma once
 // The canvas the window's battle aids draw on (the aim's marks, the sight, the pointers toward
 // enemies, hit marks, the kill feed, the minimap), under the HUD's own canvas so its buttons and
-// popups stay on top, and the sizing every battle canvas shares in a window: a canvas unit never
-// shrinks below MinScale pixels, so the smallest text the HUD uses (15 units) is 11 pixels or
-// more on a phone-sized window, and the layout gets the room it needs.
+// popups stay on top, sized as the HUD is (hud::MinScale: on a phone-sized window a canvas unit
+// stays at least 0.75 pixels, so the smallest text, 15 units, is 11 pixels or more).
 //
 // CanvasProjection places world points on a canvas through the camera the renderer draws with.
 #include "platform/engine/Math.h"
@@ -20,27 +19,26 @@ class UiRoot;
 namespace app {
 
 inline constexpr int AimCanvasOrder = -1;
-inline constexpr float MinScale = 0.75f;  // screen pixels per canvas unit, at the least
-inline constexpr float ReferenceHeight = 720;
-inline constexpr float SmallestText = 15;  // canvas units: 11.25 px at the smallest scale
 
-// A screen canvas like the HUD's (height kept, width free), sorted under it, with the sizing
-// below applied each frame by whoever draws on it.
+// A screen canvas like the HUD's (height kept, width free), sorted under it.
 af::Object* MakeAimCanvas(af::Engine& engine);
-
-// The reference height for the last drawn screen size: 720 units, or fewer on a screen so short
-// that 720 would make a unit smaller than MinScale pixels.
-void FitToScreen(af::UiRoot& canvas);
 
 class CanvasProjection {
 public:
     CanvasProjection(const af::UiRoot& canvas, const af::CameraView& camera);
     // The canvas point of a world point; false (and the mirrored point) behind the camera.
     bool ToCanvas(const af::Vec3& world, af::UiVec2& out) const;
+
+    // Where a world point is, kept at least `inset` units inside the canvas: its own canvas
+    // point when it is in view there (true), else the point on that inset border in its
+    // direction from the middle of the picture (behind the camera: the way to turn), with the
+    // direction as degrees clockwise from up.
+    bool OnScreenOrEdge(const af::Vec3& world, float inset, af::UiVec2& out, float& degrees) const;
     af::UiVec2 CanvasSize() const { return size; }
 
 private:
     const af::UiRoot& canvas;
+    const af::CameraView& camera;
     af::WorldToClip toClip;
     af::UiVec2 screen;
     af::UiVec2 size;

@@ -94,7 +94,7 @@ void AimMarks::BuildSight(af::Object* root) {
     af::Object* s = hud::Stretch(engine, root, "Sight");
     // The round window fills the height; bars darken the rest of a wide screen.
     const UiColor dark{0.02f, 0.03f, 0.02f, 0.96f};
-    af::Object* window = hud::Place(engine, s, "Window", hud::Center, {0, 0}, {ReferenceHeight, ReferenceHeight});
+    af::Object* window = hud::Place(engine, s, "Window", hud::Center, {0, 0}, {720, 720});
     hud::Image(window, dark)->sprite = HudSightSprite;
     af::Object* left = hud::Stretch(engine, s, "Left");
     af::EnsureWidgetRect(*left).SetFixed({0, 0.5f}, {0, 0.5f}, {0, 0}, {1, 1});
@@ -146,7 +146,6 @@ void AimMarks::OnAfterFrame() {
     af::Engine& engine = GetEngine();
     af::UiRoot* root = canvas.Get();
     if (!root) return;
-    FitToScreen(*root);
     const SceneParts scene = PartsOf(engine);
     TankController* player = scene.player;
     af::GunController* gun = player ? player->Gun() : nullptr;
@@ -166,13 +165,15 @@ void AimMarks::OnAfterFrame() {
     const ShotHit shot = TraceShell(*world, *gun, speed, seconds, world->Gravity(), &player->GetObject());
     gunWorld = shot.point;
     gunHit = shot.hit;
-    const bool gunInFront = project.ToCanvas(gunWorld, gunPoint);
+    // Off the picture (the turret still far round) the ring waits at the edge, on its way in.
+    float toward = 0;
+    const bool gunInView = project.OnScreenOrEdge(gunWorld, GunMarkSize, gunPoint, toward);
     af::Object* g = gunMark.Get();
-    g->SetActive(gunInFront);
+    g->SetActive(true);
     MoveTo(*g, gunPoint);
     const float reload = gun->ReloadTime();
     const float share = reload > 0 ? std::clamp(gun->loadingTime / reload, 0.0f, 1.0f) : 1.0f;
-    gunRing->color = share >= 1 ? Ready : Line.WithAlpha(0.6f);
+    gunRing->color = (share >= 1 ? Ready : Line.WithAlpha(0.6f)).WithAlpha(gunInView ? 0.95f : 0.5f);
     reloadRing->SetFillAmount(share < 1 ? share : 0);
     ShowShell(*player);
 

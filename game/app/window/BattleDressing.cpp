@@ -7,6 +7,7 @@
 #include "game/app/window/SceneParts.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
+#include "game/combat/IngameTankInfo.h"
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "platform/audio/AudioSource.h"
@@ -14,6 +15,7 @@
 #include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/PictureStore.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/DriveController.h"
@@ -21,6 +23,7 @@
 #include "platform/vehicle/GunController.h"
 #include "platform/visual/CameraView.h"
 #include "platform/visual/ParticleEmitter.h"
+#include "platform/visual/SideView.h"
 
 namespace app {
 namespace {
@@ -37,6 +40,24 @@ af::ImageView* Layer(af::Engine& engine, af::Object* parent, const char* name, a
 }
 
 } // namespace
+
+std::string BattleDressing::IconKey(const std::string& tankName) { return "play/tank-icon:" + tankName; }
+
+// The tank's picture in its team bar: drawn from the first tank of its type, once per battle.
+void BattleDressing::ShowIcon(TankController& tank) {
+    IngameTankInfo* info = tank.ingameTankInfo;
+    af::PictureStore* store = GetEngine().Service<af::PictureStore>();
+    if (!info || !info->avatar || !store) return;
+    const std::string key = IconKey(tank.tankNameKey);
+    if (!drawnIcons.count(key)) {
+        std::vector<std::uint8_t> pixels = af::DrawSideView(tank.GetObject(), IconWidth, IconHeight);
+        if (pixels.empty()) return;
+        store->Put(key, IconWidth, IconHeight, std::move(pixels));
+        drawnIcons.insert(key);
+    }
+    info->avatar->sprite = key;
+    info->avatar->color = af::UiColor::White();
+}
 
 void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer) {
     af::Engine& engine = GetEngine();
@@ -90,6 +111,11 @@ void BattleDressing::OnFrame() {
     for (Dressed& d : tanks) {
         TankController* tank = d.tank.Get();
         if (!tank) continue;
+        // The spawner gives a tank its bar after the tank itself.
+        if (!d.iconShown && tank->ingameTankInfo) {
+            ShowIcon(*tank);
+            d.iconShown = true;
+        }
         if (ArmorIndicator* bar = d.bar.Get()) {
             // The base armour is known only once the spawner has given the tank its statistics.
             if (bar->MaxValue() != tank->_baseArmor) bar->MaxValue(tank->_baseArmor);
@@ -114,6 +140,11 @@ void BattleDressing::OnFirstFrame() {
     const SceneParts scene = PartsOf(GetEngine());
     if (scene.reloadRing) scene.reloadRing->sprite = HudRingSprite;
     if (scene.fireImage) scene.fireImage->sprite = HudDiscSprite;
+    // The detection marker: corner brackets round the tank rather than a square over it.
+    if (GameManager* hub = GameManager::instance(GetEngine()); hub && hub->targetImage) {
+        hub->targetImage->sprite = HudBracketSprite;
+        hub->targetImage->color = {1.0f, 0.3f, 0.22f, 0.95f};
+    }
 }
 
 void BattleDressing::OnAfterFrame() { FollowPlayerTurret(); }

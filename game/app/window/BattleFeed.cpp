@@ -248,7 +248,6 @@ void BattleFeed::Animate(float dt, TankController* player) {
 
 void BattleFeed::OnAfterFrame() {
     af::Engine& engine = GetEngine();
-    if (af::UiRoot* root = canvas.Get()) FitToScreen(*root);
     const SceneParts scene = PartsOf(engine);
     std::vector<Ended> ended;
     FollowShells(ended);

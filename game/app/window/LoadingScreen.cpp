@@ -33,12 +33,15 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
     back->color = {0.05f, 0.07f, 0.05f, 1};
     back->blocksPointer = true;
 
+    // Every line centred in its box, the box centred on the screen.
     auto* name = Place(engine, root, "Title", {0, -120}, {900, 90})->AddComponent<af::Label>("<b>ARMORFALL</b>");
     name->markup = true;
     name->SetFontSize(64);
     name->color = Accent;
+    name->align = af::UiAlign::Center;
     auto* map = Place(engine, root, "Map", {0, -40}, {900, 50})->AddComponent<af::Label>(title);
     map->SetFontSize(32);
+    map->align = af::UiAlign::Center;
 
     const af::UiVec2 bar{640, 26};
     Place(engine, root, "BarFrame", {0, 40}, {bar.x + 8, bar.y + 8})->AddComponent<af::ImageView>()->color =
@@ -52,6 +55,7 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
 
     auto* label = Place(engine, root, "Step", {0, 100}, {900, 44})->AddComponent<af::Label>("");
     label->SetFontSize(26);
+    label->align = af::UiAlign::Center;
     label->color = {0.85f, 0.88f, 0.8f, 1};
     stepLabel.Reset(label);
     canvas.Reset(root);

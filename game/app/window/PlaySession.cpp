@@ -194,7 +194,7 @@ void PlaySession::OnSceneLoaded() {
     if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
-    AddBattleAids(engine, *mouseLook);
+    AddBattleAids(engine, *mouseLook, runtime->Input(), options.assetFolder);
     if (!hudShown) SetHudShown(false);
 }
 
