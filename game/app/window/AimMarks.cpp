@@ -12,6 +12,7 @@
 #include "game/battle/HudWidgets.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
+#include "game/scenes/TankTemplates.h"
 #include "game/combat/CombatContext.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/PhysicsWorld.h"
@@ -162,7 +163,8 @@ void AimMarks::OnAfterFrame() {
     const af::AmmoRow* row = gun->SelectedRow();
     const float speed = row ? static_cast<float>(row->velocity) : 0.0f;
     const float seconds = row ? static_cast<float>(row->lifeTimeOfTheProjectile) : 0.0f;
-    const ShotHit shot = TraceShell(*world, *gun, speed, seconds, world->Gravity(), &player->GetObject());
+    const float radius = row && !row->infinityAmmo ? TankTemplates::SpecialShellRadius : TankTemplates::StandardShellRadius;
+    const ShotHit shot = TraceShell(*world, *gun, speed, radius, seconds, world->Gravity(), &player->GetObject());
     gunWorld = shot.point;
     gunHit = shot.hit;
     // Off the picture (the turret still far round) the ring waits at the edge, on its way in.

@@ -39,18 +39,22 @@ Rgb Ground(const af::HeightfieldDesc& desc, float height) {
     return {0.42f, 0.55f, 0.28f};
 }
 
-// What a prop looks like from above: its colour and whether it is drawn as a round crown.
-bool PropLook(const std::string& kind, Rgb& colour, bool& round, float& grow) {
+// What a prop looks like from above, by the name the scene builder gives it (its kind): its
+// colour, whether it is drawn round, and how far it reaches past its collider.
+bool PropLook(const std::string& name, Rgb& colour, bool& round, float& grow) {
+    af::MapPropKind kind;
+    if (!af::ParseMapPropKind(name, kind)) return false;
     round = false;
     grow = 0;
-    if (kind == "House") colour = {0.55f, 0.25f, 0.19f};
-    else if (kind == "Wall") colour = {0.6f, 0.58f, 0.53f};
-    else if (kind == "Rock") colour = {0.5f, 0.49f, 0.46f}, round = true;
-    else if (kind == "Rubble") colour = {0.45f, 0.42f, 0.38f};
-    else if (kind == "Wood") colour = {0.5f, 0.38f, 0.22f};
-    else if (kind == "Fence") colour = {0.45f, 0.34f, 0.22f}, grow = 0.6f;
-    else if (kind == "Tree") colour = {0.17f, 0.34f, 0.16f}, round = true, grow = 3.5f;  // the crown, not the trunk
-    else return false;
+    switch (kind) {
+    case af::MapPropKind::House: colour = {0.55f, 0.25f, 0.19f}; break;
+    case af::MapPropKind::Wall: colour = {0.6f, 0.58f, 0.53f}; break;
+    case af::MapPropKind::Rock: colour = {0.5f, 0.49f, 0.46f}, round = true; break;
+    case af::MapPropKind::Rubble: colour = {0.45f, 0.42f, 0.38f}; break;
+    case af::MapPropKind::Wood: colour = {0.5f, 0.38f, 0.22f}; break;
+    case af::MapPropKind::Fence: colour = {0.45f, 0.34f, 0.22f}, grow = 0.6f; break;
+    case af::MapPropKind::Tree: colour = {0.17f, 0.34f, 0.16f}, round = true, grow = 3.5f; break;  // the crown
+    }
     return true;
 }
 

@@ -28,9 +28,11 @@ bool Stops(const af::Collider& collider, const af::Object* ignored) {
     return prop && !prop->IsDestroyed() && DestroyableObject::StopsShells(prop->objectType);
 }
 
-// The first thing that stops a shell on one straight segment.
-bool Segment(af::PhysicsWorld& world, af::Vec3 from, const af::Vec3& direction, float length,
+// The first thing that stops a shell on one straight segment. A ball of `radius` touches a flat
+// surface before its centre reaches it: by radius / cos(angle to the surface's normal).
+bool Segment(af::PhysicsWorld& world, af::Vec3 from, const af::Vec3& direction, float length, float radius,
              const af::Object* ignored, ShotHit& out, float& travelled) {
+    const af::Vec3 start = from;
     af::QueryFilter filter;
     filter.hitTriggers = true;
     float left = length;
@@ -39,9 +41,13 @@ bool Segment(af::PhysicsWorld& world, af::Vec3 from, const af::Vec3& direction, 
         if (!hit || !hit->collider) break;
         const float step = hit->distance;
         if (Stops(*hit->collider, ignored)) {
-            out.point = hit->point;
+            const float facing = std::max(-af::Dot(direction, hit->normal), 0.05f);
+            const float along = af::Dot(hit->point - start, direction);
+            const float back = std::min(radius / facing, std::max(along, 0.0f));
+            out.centre = hit->point - direction * back;
+            out.point = radius > 0 ? out.centre - hit->normal * radius : hit->point;
             out.hit = true;
-            out.distance = travelled + (length - left) + step;
+            out.distance = travelled + along - back;
             out.struck = hit->body ? &hit->body->GetObject() : &hit->collider->GetObject();
             return true;
         }
@@ -59,20 +65,20 @@ ShotHit TraceLine(af::PhysicsWorld& world, const af::Vec3& origin, const af::Vec
                   const af::Object* ignored) {
     ShotHit out;
     float travelled = 0;
-    if (!(length > 0) || Segment(world, origin, direction, length, ignored, out, travelled)) return out;
-    out.point = origin + direction * length;
+    if (!(length > 0) || Segment(world, origin, direction, length, 0, ignored, out, travelled)) return out;
+    out.point = out.centre = origin + direction * length;
     out.distance = length;
     return out;
 }
 
-ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float seconds,
+ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float radius, float seconds,
                    const af::Vec3& gravity, const af::Object* ignored) {
     ShotHit out;
     const af::Object* outlet = gun.BarrelOutlet() ? gun.BarrelOutlet() : gun.MainGun();
     if (!outlet) return out;
     af::Vec3 position = outlet->Position();
     af::Vec3 velocity = outlet->Forward() * speed;
-    out.point = position;
+    out.point = out.centre = position;
     float travelled = 0;
     const int steps = std::clamp(static_cast<int>(std::ceil(seconds / StepSeconds)), 0, 100000);
     for (int done = 0; done < steps;) {
@@ -85,9 +91,9 @@ ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float 
         done += n;
         const af::Vec3 chord = next - position;
         const float length = chord.Length();
-        if (length > 1e-4f && Segment(world, position, chord / length, length, ignored, out, travelled)) return out;
+        if (length > 1e-4f && Segment(world, position, chord / length, length, radius, ignored, out, travelled)) return out;
         position = next;
-        out.point = position;
+        out.point = out.centre = position;
     }
     out.distance = travelled;
     return out;

@@ -17,6 +17,7 @@ namespace app {
 
 struct ShotHit {
     af::Vec3 point;         // where it meets something, or where the trace ended
+    af::Vec3 centre;        // a shell's centre when it meets it (the line's: the point)
     bool hit = false;       // it met something
     float distance = 0;     // along the line (the line), or the path (the shell)
     af::Object* struck = nullptr;  // the object of the collider met (its body's for a tank)
@@ -26,9 +27,11 @@ struct ShotHit {
 ShotHit TraceLine(af::PhysicsWorld& world, const af::Vec3& origin, const af::Vec3& direction, float length,
                   const af::Object* ignored);
 
-// A shell of `speed` m/s leaving `gun`'s barrel outlet now, for at most `seconds`, under
-// `gravity` (m/s², a vector).
-ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float seconds,
+// A shell of `speed` m/s and `radius` m leaving `gun`'s barrel outlet now, for at most `seconds`,
+// under `gravity` (m/s², a vector). A shell strikes when its ball touches something, a little
+// before its centre's line would: `point` is the spot on the surface under the ball then, and
+// `centre` where the ball's centre was (where it bursts).
+ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float radius, float seconds,
                    const af::Vec3& gravity, const af::Object* ignored);
 
 } // namespace app
