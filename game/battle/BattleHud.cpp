@@ -183,7 +183,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     target->AddComponent<TargetPointer>();
 
     // Pause: resume, restart this battle, menu, rate us; it always shows its restart button.
-    Popup pause = MakePopup(engine, canvas, "PausePopup", "PAUSED", {820, 300});
+    Popup pause = MakePopup(engine, canvas, "PausePopup", "PAUSED", {820, 260});
     auto pauseButtons = ButtonRow(engine, pause.panel,
                                   {{"Resume", "Resume"}, {"Restart", "Restart"}, {"Menu", "Menu"}, {"RateUs", "Rate us"}});
     gui.resumeButtonPause = pauseButtons[0];
@@ -202,7 +202,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
 
     // Victory: the reward (counted up when it is doubled), then one row of buttons: the doubling
     // offer while it stands, rate us, menu, next.
-    Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {860, 380});
+    Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {860, 340});
     af::Object* rewardRow = PopupRow(engine, win.panel, "RewardRow", {220, 56}, 16);
     Text(Place(engine, rewardRow, "RewardCaption", Center, {0, 0}, {220, 56}), "Reward", 30, af::UiAlign::Right);
     gui.reward = Text(Place(engine, rewardRow, "Reward", Center, {0, 0}, {220, 56}), "0", 40, af::UiAlign::Left);
@@ -223,7 +223,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     winScreen->doubleRewardButton = gui.doubleRewardButton;
 
     // Defeat: what happened, then one row: rate us, menu, try again.
-    Popup lose = MakePopup(engine, canvas, "LosePopup", "DEFEAT", {760, 340});
+    Popup lose = MakePopup(engine, canvas, "LosePopup", "DEFEAT", {760, 320});
     PopupLine(engine, lose.panel, "Reason", "Your tank was destroyed", 26, 40)->color = {0.85f, 0.88f, 0.8f, 1};
     gui.notSavedLose = NotSavedLine(engine, lose.panel);
     auto loseButtons = ButtonRow(engine, lose.panel, {{"RateUs", "Rate us"}, {"Menu", "Menu"}, {"TryAgain", "Try again"}});

@@ -17,6 +17,8 @@
 #include "game/app/window/PlaySession.h"
 #include "game/app/window/ThreatPointers.h"
 #include "game/battle/GameManager.h"
+#include "game/battle/GuiManager.h"
+#include "game/battle/PopupPanel.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
@@ -117,6 +119,25 @@ public:
         Key(SDL_SCANCODE_D, false);
         driving = steerLeft = steerRight = false;
         session.Frame();
+    }
+    // After a battle: the advertisement that may come up is closed as a player closes it (Escape
+    // once its close button shows), then the result popup is given time to settle.
+    void CloseAdvertisement() {
+        for (int i = 0; i < 20; ++i) {
+            Frames(15);
+            Key(SDL_SCANCODE_ESCAPE, true);
+            Frames(1);
+            Key(SDL_SCANCODE_ESCAPE, false);
+            Frames(1);
+            if (ResultShown()) break;
+        }
+        Frames(30);
+    }
+    bool ResultShown() {
+        GuiManager* gui = Hub()->guiManager;
+        const bool popup = (gui->winPopup && gui->winPopup->GetObject().IsActive()) ||
+                           (gui->losePopup && gui->losePopup->GetObject().IsActive());
+        return popup && !Engine().Find("HouseAd");
     }
     void Fire() {
         Key(SDL_SCANCODE_SPACE, true);
@@ -256,7 +277,7 @@ int main(int argc, char** argv) {
             auto session = p.Start(BattleFieldType::Four, "Village", 5);
             Gunner g(*session);
             for (int i = 0; i < 9000 && g.Hub()->BattleOutcome() == GameManager::Outcome::None; ++i) g.Frames(1);
-            g.Frames(45);  // the popup's count-up and fade
+            g.CloseAdvertisement();
             p.Shot(*session, "defeat");
         }
         if (p.Wanted("victory")) {
@@ -265,7 +286,7 @@ int main(int argc, char** argv) {
             g.Frames(30);
             for (int i = 0; i < 60 && g.Hub()->BattleOutcome() == GameManager::Outcome::None; ++i)
                 if (TankController* e = g.Enemy()) g.HitEnemy(*e, 300);
-            g.Frames(60);
+            g.CloseAdvertisement();
             p.Shot(*session, g.Hub()->BattleOutcome() == GameManager::Outcome::Won ? "victory" : "victory-not-won");
         }
         if (p.Wanted("loading")) {

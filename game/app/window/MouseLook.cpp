@@ -5,6 +5,9 @@
 
 #include "game/app/window/SceneParts.h"
 #include "game/app/window/ShotPath.h"
+#include "game/battle/Area.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/MissionManager.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Object.h"
 #include "platform/input/InputSystem.h"
@@ -25,6 +28,23 @@ constexpr float MinMagnification = 2, MaxMagnification = 8;
 float TurretBearing(const af::GunController& gun) {
     const af::Vec3 f = gun.Turret()->Forward();
     return std::atan2(f.x, f.z) * af::RadToDeg;
+}
+
+// Where the camera looks first: along the turret, unless the tank was set down facing well away
+// from the battle's area (its patrol route's middle: the village on the Village map), which the
+// player should see first; the turret then swings round to it.
+float StartBearing(af::Engine& engine, const af::GunController& gun) {
+    const float turret = TurretBearing(gun);
+    const GameManager* hub = GameManager::instance(engine);
+    const Area* area = hub && hub->missionManager ? hub->missionManager->currentArea : nullptr;
+    if (!area || area->waypoints.empty()) return turret;
+    af::Vec3 middle;
+    for (const af::Object* w : area->waypoints) middle = middle + w->Position();
+    middle = middle / static_cast<float>(area->waypoints.size());
+    const af::Vec3 to = middle - gun.Turret()->Position();
+    if (std::hypot(to.x, to.z) < 30) return turret;  // already in the middle of it
+    const float toward = std::atan2(to.x, to.z) * af::RadToDeg;
+    return std::fabs(af::WrapAngle(toward - turret)) > 45 ? toward : turret;
 }
 
 } // namespace
@@ -72,7 +92,7 @@ void MouseLook::FrameStart(af::Engine& engine) {
         tank.Reset(&player->GetObject());
     }
     if (!started) {
-        yaw = TurretBearing(*gun);
+        yaw = StartBearing(engine, *gun);
         pitch = settings.startPitch;
         if (view) normalFieldOfView = view->fieldOfView;
         started = true;
@@ -82,6 +102,7 @@ void MouseLook::FrameStart(af::Engine& engine) {
         Release(engine);
         yaw = TurretBearing(*gun);
         pitch = settings.startPitch;
+        camera->orbitRise = settings.rise;
         camera->SetOrbit(yaw, pitch);
         camera->SetEye(nullptr);
         camera->distance = distance;
@@ -97,6 +118,7 @@ void MouseLook::FrameStart(af::Engine& engine) {
 
     ReadDevices(engine.time.deltaTime);
     ShowOwnTank(!sight);
+    camera->orbitRise = settings.rise;
     camera->SetOrbit(yaw, pitch);
     camera->SetEye(sight ? gun->MainGun() : nullptr);
     camera->distance = distance;

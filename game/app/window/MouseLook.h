@@ -31,10 +31,11 @@ struct MouseLookSettings {
     float pitchRate = 40;
     float minPitch = -28, maxPitch = 14;        // deg, behind the tank
     float minSightPitch = -14, maxSightPitch = 20;
-    float distance = 12.5f;          // m behind the tank at the start
+    float distance = 14;             // m behind the tank at the start
     float minDistance = 6, maxDistance = 28;
     float notchZoom = 0.85f;         // distance factor per notch of the wheel toward the tank
-    float startPitch = -4;           // deg
+    float startPitch = -4.5f;        // deg
+    float rise = 1.8f;               // m the line of sight passes over the tank's look point
     float aimRange = 1200;           // m the line of sight reaches
     float sightFieldOfView = 60;     // deg at 1x; the sight divides it by its magnification
 };

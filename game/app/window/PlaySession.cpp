@@ -13,6 +13,7 @@
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/MouseLook.h"
+#include "game/app/window/ShadowProbe.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/StandInMenu.h"
@@ -310,6 +311,12 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
+        // The first battle of a run, shadows on their own choice: measured behind the loading
+        // screen (or read from what was measured before).
+        if (options.shadows == ShadowChoice::Auto && !shadowsChosen) {
+            af::Log::Info("play: " + ChooseShadows(*renderer, runtime->Engine(), runtime->Prefs()));
+            shadowsChosen = true;
+        }
         lastDrawn = Clock::now();
         step("Ready", 1.0f, false);
     }

@@ -102,6 +102,7 @@ private:
     bool firstFrame = true;
     bool firstBattleFrame = false;  // the next frame is the battle's first on screen
     bool hudShown = true;
+    bool shadowsChosen = false;
 };
 
 } // namespace app
