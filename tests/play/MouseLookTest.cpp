@@ -86,8 +86,19 @@ TEST_F(PlayTest, TheTurretFollowsTheMouseAndTheReticleIsWhereTheShellLands) {
     EXPECT_NEAR(marks->GunMarkPoint().x * scale, onScreen.x, 1.0f);
     EXPECT_NEAR(marks->GunMarkPoint().y * scale, onScreen.y, 1.0f);
 
-    // ...and on the shell's own way: fired now and followed step by step (one physics step a
-    // frame), it reaches the ground in the step that passes the mark.
+    // ...and on the shell's own way. Nearer ground first (the mouse drawn back 50 pixels: 6
+    // degrees down), where the shell comes down steeply enough that a centimetre of height is
+    // not a metre of range; then fired and followed step by step (one physics step a frame): its
+    // last step in the air (the contact is met at the end of it and the shell bursts in the next)
+    // passes over the mark.
+    for (int i = 0; i < 5; ++i) {
+        PushMotion(0, 10);
+        Frames(1);
+    }
+    Frames(60);
+    ASSERT_TRUE(marks->GunPointHit());
+    const af::Vec3 near = marks->GunPoint();
+    ASSERT_LT(af::Distance(near, gun.Turret()->Position()), 40) << "nearer ground";
     gun.loadingTime = 100;  // loaded
     Queue(af::InputEvent::KeyDown(af::Key::Space));
     const Projectile* shell = nullptr;
@@ -102,14 +113,15 @@ TEST_F(PlayTest, TheTurretFollowsTheMouseAndTheReticleIsWhereTheShellLands) {
         if (shell->HasExploded()) break;
         before = last;
         last = shell->GetObject().Position();
+
     }
     ASSERT_NE(shell, nullptr) << "the gun fired";
     ASSERT_TRUE(shell->HasExploded());
     const af::Vec3 way = (last - before).Normalized();
-    const float along = af::Dot(spot - last, way);
-    const af::Vec3 aside = spot - last - way * along;
-    EXPECT_GE(along, -0.2f) << "the mark is past the shell's last place in the air";
-    EXPECT_LE(along, af::Distance(last, before) + 0.2f) << "and within its last step";
+    const float along = af::Dot(near - before, way);
+    const af::Vec3 aside = near - before - way * along;
+    EXPECT_GE(along, 0) << "the mark is past where the shell was a step before it met the ground";
+    EXPECT_LE(along, af::Distance(last, before)) << "and not past where it met it";
     EXPECT_LT(aside.Length(), 0.3f) << "on its line";
 }
 
