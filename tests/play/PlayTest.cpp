@@ -79,9 +79,9 @@ TEST_F(PlayTest, TheLoadingScreenShowsItsStepsAndFillsItsBar) {
     Pixels frame(session->Renderer());
     loading.reset();
     ASSERT_EQ(frame.width, 640);
-    // The bar is 640 x 26 canvas units in the middle, 40 below the centre, on a 720-unit-high
-    // canvas: half of 640 pixels high here.
-    const float s = 360.0f / 720.0f, cx = 320, cy = 180 + 40 * s;
+    // The bar is 640 x 26 canvas units in the middle, 40 below the centre; a unit is 0.75 pixels
+    // at the least (on 360 lines a 720-unit canvas would make it 0.5).
+    const float s = 0.75f, cx = 320, cy = 180 + 40 * s;
     const Rgb filled = frame.Mean({cx - 250 * s, cy - 5 * s, 60 * s, 10 * s});
     const Rgb empty = frame.Mean({cx + 190 * s, cy - 5 * s, 60 * s, 10 * s});
     EXPECT_GT(filled.r, 180) << "the filled half is the accent colour";

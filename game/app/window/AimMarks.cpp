@@ -195,6 +195,9 @@ void AimMarks::OnAfterFrame() {
         const float bar = std::max(0.0f, (size.x - window) / 2 + 1);
         af::EnsureWidgetRect(*s->FindChild("Left")).SetFixed({0, 0.5f}, {0, 0.5f}, {0, 0}, {bar, size.y});
         af::EnsureWidgetRect(*s->FindChild("Right")).SetFixed({1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, size.y});
+        // The figures inside the window's lower half, either side of the range ticks.
+        af::EnsureWidgetRect(sightZoom->GetObject()).position = {window * 0.17f, window * 0.3f};
+        af::EnsureWidgetRect(sightRange->GetObject()).position = {-window * 0.17f, window * 0.3f};
         sightZoom->SetText(std::to_string(static_cast<int>(std::lround(look->Magnification()))) + "x");
         const float range = af::Distance(scene.camera->AimOrigin(), look->AimPoint());
         sightRange->SetText(look->AimHit() ? std::to_string(static_cast<int>(std::lround(range))) + " m" : "---");

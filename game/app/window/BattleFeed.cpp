@@ -161,13 +161,16 @@ void BattleFeed::FindHits(const std::vector<Ended>& ended, TankController* playe
 
 void BattleFeed::ShowMark(TankController& tank, float damage, bool dealtByPlayer) {
     af::Engine& engine = GetEngine();
-    af::Object* mark = hud::Place(engine, &GetObject(), "HitMark", hud::TopLeft, {0, 0}, {140, 70});
+    // The cross over the tank, the figure above it (with a dark copy under it, so it reads on sky
+    // and on grass alike).
+    af::Object* mark = hud::Place(engine, &GetObject(), "HitMark", hud::TopLeft, {0, 0}, {140, 80});
     af::EnsureWidgetRect(*mark).pivot = hud::Bottom;
     mark->AddComponent<af::FadeGroup>()->blocksInput = false;
     const UiColor ink = dealtByPlayer ? Dealt : Taken;
-    if (dealtByPlayer) hud::Image(hud::Place(engine, mark, "Cross", hud::Top, {0, 18}, {34, 34}), ink)->sprite = HudCrossSprite;
-    af::Label* figure = hud::Text(hud::Place(engine, mark, "Damage", hud::Bottom, {0, -14}, {140, 30}),
-                                  "<b>-" + Figure(damage) + "</b>", 26);
+    if (dealtByPlayer) hud::Image(hud::Place(engine, mark, "Cross", hud::Bottom, {0, -17}, {34, 34}), ink)->sprite = HudCrossSprite;
+    const std::string text = "<b>-" + Figure(damage) + "</b>";
+    hud::Text(hud::Place(engine, mark, "Shadow", hud::Top, {2, 18}, {140, 34}), text, 28)->color = {0, 0, 0, 0.6f};
+    af::Label* figure = hud::Text(hud::Place(engine, mark, "Damage", hud::Top, {0, 16}, {140, 34}), text, 28);
     figure->color = ink;
     marks.push_back({af::Handle<af::Object>(mark), af::Handle<TankController>(&tank), 0});
 }

@@ -1,6 +1,8 @@
 #include "game/app/window/LoadingScreen.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
@@ -21,6 +23,19 @@ af::Object* Place(af::Engine& engine, af::Object* parent, const char* name, af::
     return o;
 }
 
+// Tips for the loading screen: the controls a new player would not find alone.
+const char* const Tips[] = {
+    "The mouse aims: the turret and the gun follow at their own speeds",
+    "Hold the right mouse button, or press Shift, for the gunner's sight; the wheel zooms",
+    "The ring shows where a shell fired now would land; fire when it sits on the cross",
+    "Red arrows at the edge point to enemies that have seen you",
+    "AP shells hit harder: press 2 while you have some",
+};
+
+std::string TipFor(const std::string& title) {
+    return std::string("Tip: ") + Tips[std::hash<std::string>{}(title) % std::size(Tips)];
+}
+
 } // namespace
 
 LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e) {
@@ -29,6 +44,7 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
     auto* ui = root->AddComponent<af::UiRoot>();
     ui->sortOrder = SortOrder;
     ui->SetMatch(1);
+    ui->SetMinScale(0.75f);  // as the HUD: readable on a phone
     auto* back = root->AddComponent<af::ImageView>();
     back->color = {0.05f, 0.07f, 0.05f, 1};
     back->blocksPointer = true;
@@ -56,6 +72,12 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
     auto* label = Place(engine, root, "Step", {0, 100}, {900, 44})->AddComponent<af::Label>("");
     label->SetFontSize(26);
     label->align = af::UiAlign::Center;
+    // A thin rule under the title and a word of advice at the bottom, one per battle.
+    Place(engine, root, "Rule", {0, -78}, {360, 3})->AddComponent<af::ImageView>()->color = Accent.WithAlpha(0.7f);
+    auto* tip = Place(engine, root, "Tip", {0, 190}, {1000, 40})->AddComponent<af::Label>(TipFor(title));
+    tip->SetFontSize(20);
+    tip->align = af::UiAlign::Center;
+    tip->color = {0.62f, 0.66f, 0.58f, 1};
     label->color = {0.85f, 0.88f, 0.8f, 1};
     stepLabel.Reset(label);
     canvas.Reset(root);

@@ -16,6 +16,7 @@
 #include "platform/physics/Colliders.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/PictureStore.h"
+#include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/visual/MeshData.h"
 #include "platform/visual/MeshVisual.h"
@@ -116,7 +117,7 @@ std::vector<std::uint8_t> Minimap::DrawPicture(const af::HeightfieldDesc& ground
 
 void Minimap::OnCreate() {
     af::Engine& engine = GetEngine();
-    af::Object* p = hud::Place(engine, &GetObject(), "Minimap", hud::BottomLeft, {12, -12}, {Size, Size});
+    af::Object* p = hud::Place(engine, &GetObject(), "Minimap", hud::BottomLeft, {12, -12}, {size, size});
     af::EnsureWidgetRect(*p).pivot = hud::BottomLeft;
     hud::Image(p, {0.03f, 0.04f, 0.03f, 0.85f});
     af::Object* m = hud::Stretch(engine, p, "Map", {Border, Border, Border, Border});
@@ -140,15 +141,27 @@ void Minimap::OnFirstFrame() {
     sizeX = desc->sizeX;
     sizeZ = desc->sizeZ;
     store->Put(PictureKey, PictureSide, PictureSide, DrawPicture(*desc, engine.Find("Props"), PictureSide));
-    // The play area's outline: four thin bars.
+    // The play area's outline: a frame held by its anchors at the area's share of the map (so it
+    // follows the map's size), four thin bars along its inside.
     if (const std::optional<PlayArea> area = FindPlayArea()) {
-        const af::UiVec2 a = MapPoint(area->centerX - area->extentX, area->centerZ + area->extentZ);
-        const af::UiVec2 b = MapPoint(area->centerX + area->extentX, area->centerZ - area->extentZ);
+        af::Object* outline = engine.CreateObject("PlayArea", map.Get());
+        af::WidgetRect& r = af::EnsureWidgetRect(*outline);
+        r.anchorMin = {std::clamp((area->centerX - area->extentX) / sizeX + 0.5f, 0.0f, 1.0f),
+                       std::clamp(0.5f - (area->centerZ + area->extentZ) / sizeZ, 0.0f, 1.0f)};
+        r.anchorMax = {std::clamp((area->centerX + area->extentX) / sizeX + 0.5f, 0.0f, 1.0f),
+                       std::clamp(0.5f - (area->centerZ - area->extentZ) / sizeZ, 0.0f, 1.0f)};
+        r.sizeDelta = {0, 0};
         const af::UiColor edge{1.0f, 0.9f, 0.45f, 0.75f};
-        const float w = b.x - a.x, h = b.y - a.y;
-        const af::UiBox sides[] = {{a.x, a.y, w, 2}, {a.x, b.y - 2, w, 2}, {a.x, a.y, 2, h}, {b.x - 2, a.y, 2, h}};
-        for (const af::UiBox& s : sides)
-            hud::Image(hud::Place(engine, map.Get(), "PlayArea", hud::TopLeft, {s.x, s.y}, {s.w, s.h}), edge);
+        const af::UiVec2 anchors[4][2] = {{{0, 0}, {1, 0}}, {{0, 1}, {1, 1}}, {{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}};
+        for (const auto& a : anchors) {
+            af::Object* side = engine.CreateObject("Edge", outline);
+            af::WidgetRect& e = af::EnsureWidgetRect(*side);
+            e.anchorMin = a[0];
+            e.anchorMax = a[1];
+            e.pivot = {a[0].x, a[0].y};
+            e.sizeDelta = {a[0].x == a[1].x ? 2.0f : 0.0f, a[0].y == a[1].y ? 2.0f : 0.0f};
+            hud::Image(side, edge);
+        }
         playerArrow->SetAsLastSibling();
     }
     panel->SetActive(true);
@@ -166,7 +179,7 @@ std::optional<PlayArea> Minimap::FindPlayArea() const {
 }
 
 af::UiVec2 Minimap::MapPoint(float x, float z) const {
-    const float inner = Size - 2 * Border;
+    const float inner = size - 2 * Border;
     return {(x / sizeX + 0.5f) * inner, (0.5f - z / sizeZ) * inner};
 }
 
@@ -187,6 +200,15 @@ af::Object* Minimap::Dot(size_t index) {
 
 void Minimap::OnAfterFrame() {
     if (!drawn) return;
+    // A short canvas (a phone's) gets the smaller map: the corner is shared with the controls.
+    if (const auto* root = GetObject().GetComponent<af::UiRoot>()) {
+        const af::UiVec2 screen = root->ScreenSize();
+        const float wanted = root->CanvasSizeFor(screen.x, screen.y).y < SmallCanvas ? SmallSize : Size;
+        if (wanted != size) {
+            size = wanted;
+            af::EnsureWidgetRect(*panel.Get()).sizeDelta = {size, size};
+        }
+    }
     const SceneParts scene = PartsOf(GetEngine());
     const TankController* player = scene.player;
     size_t used = 0;

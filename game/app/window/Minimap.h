@@ -3,8 +3,9 @@
 // its own colours, shaded by its slopes; houses, walls, rocks, trees and fences as they stand),
 // the battle's play area outlined on it, and every frame the player's tank as an arrow along its
 // hull, the allies as green dots, and the enemies the player knows of (ThreatPointers) as red
-// ones. North (+Z) is up. Its size is in canvas units, so it keeps its share of the screen on a
-// phone (at the smallest scale 210 units are 157 pixels).
+// ones. North (+Z) is up. Its size is in canvas units, and smaller on a short canvas, so on a
+// phone it keeps its corner without crowding the controls (at the smallest scale 170 units are
+// 128 pixels).
 //
 // A component on the aid canvas; the picture goes to the engine's PictureStore, which the
 // renderer uploads from.
@@ -36,6 +37,8 @@ struct PlayArea {
 class Minimap : public af::Component {
 public:
     static constexpr float Size = 210;          // canvas units
+    static constexpr float SmallSize = 170;     // on a canvas less than SmallCanvas units high
+    static constexpr float SmallCanvas = 600;
     static constexpr int PictureSide = 256;     // pixels
     static constexpr const char* PictureKey = "play/minimap";
 
@@ -68,6 +71,7 @@ private:
     af::Handle<af::Object> playerArrow;
     std::vector<af::Handle<af::Object>> dots;
     float sizeX = 400, sizeZ = 400;
+    float size = Size;
     bool drawn = false;
 };
 
