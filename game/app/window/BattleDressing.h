@@ -38,7 +38,7 @@ public:
     static constexpr float IdlePitch = 0.7f;
     static constexpr float FullPitch = 1.6f;
     // The follow camera behind the player's turret, metres.
-    static constexpr float CameraDistance = 12.5f;
+    static constexpr float CameraDistance = 14;
     static constexpr float CameraHeight = 5.0f;
     static constexpr float CameraLookHeight = 2.8f;
 

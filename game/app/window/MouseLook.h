@@ -14,6 +14,7 @@
 // turns. The headless game has no such thing, so no battle's course depends on it.
 #include <vector>
 
+#include "game/app/window/BattleDressing.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
@@ -31,7 +32,7 @@ struct MouseLookSettings {
     float pitchRate = 40;
     float minPitch = -28, maxPitch = 14;        // deg, behind the tank
     float minSightPitch = -14, maxSightPitch = 20;
-    float distance = 14;             // m behind the tank at the start
+    float distance = BattleDressing::CameraDistance;  // m behind the tank at the start
     float minDistance = 6, maxDistance = 28;
     float notchZoom = 0.85f;         // distance factor per notch of the wheel toward the tank
     float startPitch = -4.5f;        // deg
