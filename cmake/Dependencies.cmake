@@ -19,6 +19,8 @@ if(ARMORFALL_WINDOW)
   find_package(glm CONFIG REQUIRED)   # libglm-dev
   pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)  # libepoxy-dev
 endif()
+# The renderer's screenshots and the lab's plots (PNG, TrueType text); no window needed.
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)  # libstb-dev
 if(ARMORFALL_TESTS)
   find_package(GTest CONFIG REQUIRED)
   pkg_check_modules(OPENSSL REQUIRED IMPORTED_TARGET openssl)  # libssl-dev: the tests' HTTPS server

@@ -58,11 +58,16 @@ void PatrolState::SearchTarget() {
     const GameManager* gm = GameManager::instance(brain.GetEngine());
     if (!gm) return;
     const af::Vec3 origin = brain.Tank().Position();
+    const af::Vec3 eye = origin + af::Vec3::Up();
+    // Only a living enemy struck first starts a chase, so each ray goes no farther than the
+    // living enemies it crosses, and one that crosses none (most rays toward allies, wrecks and
+    // far tanks) is not cast: the outcome is the same as a full cast's.
+    auto livingEnemy = [this](const TankController& t) { return IsEnemy(t) && !t.IsDestroy(); };
     // Every tank is tried, so of several enemies in sight the last in the list is chased.
     for (TankController* tank : af::Targets(gm->allTanks)) {
         if (!tank) continue;
         af::RayHit hit;
-        if (!brain.Cast(origin + af::Vec3::Up(), tank->GetObject().Position() - origin, brain.attackDistance, hit))
+        if (!brain.CastForTank(eye, tank->GetObject().Position() - origin, brain.attackDistance, hit, livingEnemy))
             continue;
         TankController* seen = StatePatternEnemy::TankOf(hit);
         if (seen && IsEnemy(*seen) && !seen->IsDestroy()) ToChaseState(seen);

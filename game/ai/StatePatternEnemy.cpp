@@ -1,7 +1,9 @@
 #include "game/ai/StatePatternEnemy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "game/ai/AttackState.h"
 #include "game/ai/ChaseState.h"
@@ -120,28 +122,51 @@ bool StatePatternEnemy::Cast(const af::Vec3& origin, const af::Vec3& direction, 
                              af::RayHit& hit) const {
     af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
     if (!world || direction.SquaredLength() <= 0) return false;
-    const af::Vec3 dir = direction.Normalized();
-    const af::Object& self = GetObject();
-    af::Vec3 from = origin;
-    float left = maxDistance;
-    // Step past the tank's own hull, turret and gun; a tank has only a handful of colliders.
-    constexpr float Nudge = 0.01f;
-    for (int i = 0; i < 16; ++i) {
-        std::optional<af::RayHit> found = world->Raycast(from, dir, left);
-        if (!found) return false;
-        const af::Object& struck = found->collider->GetObject();
-        if (&struck != &self && !struck.IsChildOf(&self)) {
-            hit = *found;
-            hit.distance = Distance(origin, hit.point);
-            return true;
-        }
-        from = found->point + dir * Nudge;
-        if (std::isfinite(left)) {
-            left -= found->distance + Nudge;
-            if (left <= 0) return false;
-        }
+    // The tank's own hull, turret and gun are passed by in the one cast.
+    af::QueryFilter filter;
+    filter.ignore = &GetObject();
+    std::optional<af::RayHit> found = world->Raycast(origin, direction, maxDistance, filter);
+    if (!found) return false;
+    hit = *found;
+    return true;
+}
+
+const std::vector<StatePatternEnemy::BodyOfTank>& StatePatternEnemy::TankBodies() const {
+    const af::PhysicsWorld* world = GetEngine().Service<af::PhysicsWorld>();
+    const size_t bodies = world ? world->Bodies().size() : 0;
+    const std::uint64_t frame = GetEngine().time.frameCount;
+    if (frame == tankBodiesFrame && bodies == tankBodiesOf) return tankBodies;
+    tankBodiesFrame = frame;
+    tankBodiesOf = bodies;
+    tankBodies.clear();
+    if (world)
+        for (af::Body* body : world->Bodies())
+            if (const TankController* tank = body->GetObject().GetComponentInParent<TankController>())
+                tankBodies.push_back({af::Handle<af::Body>(body), tank});
+    return tankBodies;
+}
+
+bool StatePatternEnemy::CastForTank(const af::Vec3& origin, const af::Vec3& direction, float maxDistance,
+                                    af::RayHit& hit, const std::function<bool(const TankController&)>& counts) const {
+    const float length = direction.Length();
+    if (!(length > 0)) return false;  // as Cast: no direction, no ray
+    const af::Vec3 dir = direction / length;
+    // Nothing in a battle is farther than this; an unlimited ray is cut there too.
+    constexpr float LongestRay = 100000.0f;
+    // A few centimetres for the rounding of the ray's own arithmetic.
+    constexpr float Slack = 0.05f;
+    const float reach = std::min(maxDistance, LongestRay);
+    float farthest = -1;
+    for (const BodyOfTank& t : TankBodies()) {
+        const af::Body* body = t.body.Get();
+        if (!body || !counts(*t.tank)) continue;
+        // None: out of the simulation, nothing of it can be struck.
+        const std::optional<af::Bounds> bounds = body->WorldBounds();
+        float enter = 0, leave = 0;
+        if (bounds && bounds->MetBySegment(origin, dir, reach, Slack, enter, leave)) farthest = std::max(farthest, leave);
     }
-    return false;
+    if (farthest < 0) return false;
+    return Cast(origin, direction, std::min(reach, farthest + Slack), hit);
 }
 
 TankController* StatePatternEnemy::TankOf(const af::RayHit& hit) {

@@ -6,6 +6,8 @@
 // which the drive takes every physics step. Added by the spawners before the kit's
 // initialisation, which finds it and turns the tank to computer driving. In multiplayer only the
 // master client thinks.
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "platform/engine/Math.h"
 #include "platform/nav/NavAgent.h"
 #include "platform/nav/NavTypes.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/vehicle/TankCommand.h"
 
 namespace af {
@@ -69,6 +72,13 @@ public:
     // The tank a ray hit belongs to, if any.
     static TankController* TankOf(const af::RayHit& hit);
 
+    // Cast for a rule that only acts when the first collider met belongs to a tank `counts`
+    // accepts: the ray goes no farther than the far side of the farthest such tank it crosses,
+    // and is not cast at all when it crosses none (false). For such a tank the answer is a full
+    // Cast's; past them the rule has nothing to act on.
+    bool CastForTank(const af::Vec3& origin, const af::Vec3& direction, float maxDistance, af::RayHit& hit,
+                     const std::function<bool(const TankController&)>& counts) const;
+
 protected:
     void OnCreate() override;
     void OnFirstFrame() override;
@@ -77,4 +87,15 @@ protected:
 private:
     bool MayThink() const;
     void TakeRoute();
+
+    // The bodies that carry tanks (a tank's solid colliders are all its body's), found once a
+    // frame: their boxes are read at each cast.
+    struct BodyOfTank {
+        af::Handle<af::Body> body;
+        const TankController* tank;
+    };
+    const std::vector<BodyOfTank>& TankBodies() const;
+    mutable std::vector<BodyOfTank> tankBodies;
+    mutable std::uint64_t tankBodiesFrame = ~std::uint64_t{0};
+    mutable size_t tankBodiesOf = 0;  // bodies in the world when the list was made
 };

@@ -66,8 +66,9 @@ bool TargetIsVisible(const StatePatternEnemy& brain, const TankController* targe
     const af::Object& root = brain.Tank();
     af::RayHit hit;
     const af::Vec3 direction = target->GetObject().Position() - root.Position();
-    if (!brain.Cast(root.Position() + offset, direction, Unlimited, hit)) return false;
-    // Any tank in the way still counts as sight.
+    // Any tank in the way still counts as sight; past the last tank on the line nothing does.
+    if (!brain.CastForTank(root.Position() + offset, direction, Unlimited, hit, [](const TankController&) { return true; }))
+        return false;
     return StatePatternEnemy::TankOf(hit) != nullptr;
 }
 
@@ -77,7 +78,9 @@ bool CanHit(const StatePatternEnemy& brain, const TankController* target) {
     const af::Object* outlet = gun && gun->BarrelOutlet() ? gun->BarrelOutlet() : gun ? gun->MainGun() : nullptr;
     if (!outlet) return false;
     af::RayHit hit;
-    if (!brain.Cast(outlet->Position(), outlet->Forward(), Unlimited, hit)) return false;
+    if (!brain.CastForTank(outlet->Position(), outlet->Forward(), Unlimited, hit,
+                           [target](const TankController& t) { return &t == target; }))
+        return false;
     return StatePatternEnemy::TankOf(hit) == target;
 }
 

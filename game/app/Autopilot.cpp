@@ -36,22 +36,9 @@ af::Vec3 ToVec(const af::NavVec3& v) { return {v.x, v.y, v.z}; }
 std::optional<af::RayHit> CastPast(af::PhysicsWorld& world, const af::Object& self, af::Vec3 origin,
                                    const af::Vec3& direction, float maxDistance) {
     if (direction.SquaredLength() <= 0) return std::nullopt;
-    const af::Vec3 dir = direction.Normalized();
-    constexpr float Nudge = 0.01f;
-    af::Vec3 from = origin;
-    float left = maxDistance;
-    for (int i = 0; i < 16 && left > 0; ++i) {
-        std::optional<af::RayHit> hit = world.Raycast(from, dir, left);
-        if (!hit) return std::nullopt;
-        const af::Object& struck = hit->collider->GetObject();
-        if (&struck != &self && !struck.IsChildOf(&self)) {
-            hit->distance = af::Distance(origin, hit->point);
-            return hit;
-        }
-        from = hit->point + dir * Nudge;
-        left -= hit->distance + Nudge;
-    }
-    return std::nullopt;
+    af::QueryFilter filter;
+    filter.ignore = &self;
+    return world.Raycast(origin, direction, maxDistance, filter);
 }
 
 TankController* TankOf(const af::RayHit& hit) {
@@ -123,6 +110,7 @@ void Autopilot::ChooseTarget() {
     const GameManager* gm = GameManager::instance(GetEngine());
     const TankController* own = self.Get();
     if (!gm || !own) return;
+    const std::vector<af::Handle<TankController>>& tanks = tankList ? *tankList : gm->allTanks;
     const af::Vec3 here = GetObject().Position();
     TankController* nearest = nullptr;
     float best = std::numeric_limits<float>::infinity();
@@ -130,9 +118,9 @@ void Autopilot::ChooseTarget() {
     std::erase_if(avoided, [now](const auto& a) { return !a.first || now >= a.second; });
     // An avoided target is taken only when no other is left.
     bool others = false;
-    for (TankController* t : af::Targets(gm->allTanks))
+    for (TankController* t : af::Targets(tanks))
         if (t && t != own && t->team != own->team && !t->IsDestroy() && !Avoided(t)) others = true;
-    for (TankController* t : af::Targets(gm->allTanks)) {
+    for (TankController* t : af::Targets(tanks)) {
         if (!t || t == own || t->team == own->team || t->IsDestroy()) continue;
         if (others && Avoided(t)) continue;
         const float d = af::Distance(here, t->GetObject().Position());
@@ -311,7 +299,8 @@ void Autopilot::MaybeFire(bool lineOfFire) {
         firePressed = false;
         return;
     }
-    if (!g || !outlet || !lineOfFire || g->IsReloading()) return;
+    // Driving may just have given up on the target (stuck on the way to it too often).
+    if (!g || !outlet || !lineOfFire || !target || g->IsReloading()) return;
     // Where the shell would be when it has covered the range to the aim point.
     const af::Vec3 aim = AimPoint();
     const af::Vec3 start = outlet->Position();

@@ -51,6 +51,9 @@ public:
     };
     Settings settings;
 
+    // The tanks it chooses its targets from; null: the battle's (GameManager::allTanks). An
+    // online round keeps its own list, with the other players' tanks in it.
+    const std::vector<af::Handle<TankController>>* tankList = nullptr;
     TankController* Target() const { return target.Get(); }
     // What it is doing now, for progress lines and tests: "seek", "fight", "close in",
     // "unstick", "idle".

@@ -41,7 +41,7 @@ std::string Lower(std::string text) {
 } // namespace
 
 BattleOptions::BattleOptions(CLI::App* cmd, BattleOptionDefaults d) : command(cmd), defaults(d), seed(d.seed) {
-    command->add_option("--mode", mode, "missions, battlefield or tutorial")->capture_default_str();
+    command->add_option("--mode", mode, "missions, battlefield, tutorial or multiplayer")->capture_default_str();
     command->add_option("--mission", mission,
                         defaults.mission > 0 ? "Missions mode: the mission played, from 1 (default: 1)"
                                              : "Missions mode: the mission played, from 1");
@@ -87,8 +87,13 @@ std::string BattleOptions::Read(BattleChoice& choice, std::uint64_t& seedOut) co
         choice.mode = GameMode::Tutorial;
         for (const char* option : {"--mission", "--size", "--map"})
             if (command->count(option)) return std::string(option) + " is not for --mode tutorial";
+    } else if (wanted == "multiplayer") {
+        // An online battle: the room draws its map, area and sizes.
+        choice.mode = GameMode::Multiplayer;
+        for (const char* option : {"--mission", "--size", "--map"})
+            if (command->count(option)) return std::string(option) + " is not for --mode multiplayer";
     } else {
-        return "--mode must be missions, battlefield or tutorial, got '" + mode + "'";
+        return "--mode must be missions, battlefield, tutorial or multiplayer, got '" + mode + "'";
     }
     if (!ParseName(side, choice.side)) return "--side must be " + Names<Tank::AllyType>("or") + ", got '" + side + "'";
     seedOut = SeedGiven() ? seed : defaults.seed;
@@ -97,6 +102,7 @@ std::string BattleOptions::Read(BattleChoice& choice, std::uint64_t& seedOut) co
 
 std::string CheckBattleChoice(const BattleChoice& c, int missions, const std::vector<std::string>& mapKeys) {
     if (c.mode == GameMode::Tutorial) return {};  // the training ground is built in, not authored
+    if (c.mode == GameMode::Multiplayer) return missions > 0 ? "" : "the catalogue has no missions";  // the room draws the map
     if (c.mode != GameMode::Missions && c.mode != GameMode::Battlefield)
         return "only the missions, battlefield and tutorial modes can be played here";
     if (missions <= 0) return "the catalogue has no missions";

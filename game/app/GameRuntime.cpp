@@ -1,14 +1,18 @@
 #include "GameRuntime.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "game/ads/VexAdsManager.h"
+#include "game/battle/GameManager.h"
+#include "game/battle/SpawnManager.h"
 #include "game/app/ErrorNotice.h"
 #include "game/data/Catalogue.h"
 #include "game/data/GameDataContainer.h"
 #include "game/data/PlayerData.h"
 #include "game/data/SaveDataContainer.h"
 #include "game/data/TextTrim.h"
+#include "game/menu/MenuScene.h"
 #include "game/rewards/WebEndpoints.h"
 #include "game/scenes/BattleScene.h"
 #include "game/tutorial/TutorialScene.h"
@@ -23,6 +27,7 @@
 #include "platform/engine/prefs/Prefs.h"
 #include "platform/input/InputSystem.h"
 #include "platform/nav/Navigation.h"
+#include "platform/notifications/Notifications.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/rateus/RateUsPrompt.h"
 #include "platform/ui/PictureStore.h"
@@ -44,6 +49,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
     // Read from the data folder's cache when a start before this one made them (ClipCache).
     engine->AddService<af::SoundBank>(*af::LoadSynthClips(engine->app.persistentDataPath / SoundCacheFolder));
     prefs = &engine->AddService<af::Prefs>(engine->app.persistentDataPath / af::Prefs::FileName);
+    engine->AddService<af::Notifications>(prefs);
 
     const af::AdsSettings adsSettings = af::AdsSettings::Load(engine->app.persistentDataPath);
     auto& ads = engine->AddService<af::AdsService>(std::make_unique<af::HouseAdsProvider>(*engine));
@@ -59,6 +65,7 @@ GameRuntime::GameRuntime(const RuntimeOptions& o) : options(o) {
         engine->AdoptService<Vex::Utils::WebEndpoints>(std::make_unique<Vex::Utils::WebEndpoints>(
             Vex::Utils::WebEndpoints::Load(o.assetFolder, engine->app.persistentDataPath)));
         mapKeys = RegisterBattleScenes(*engine, o.assetFolder, engine->app.persistentDataPath);
+        RegisterMenuScene(*engine, {o.assetFolder, engine->app.persistentDataPath});
         // A mission on a map that does not exist would only fail when its battle starts.
         Catalogue::CheckMapKeys(*record, mapKeys, Catalogue::FileName);
         TutorialScene::Register(*engine);
@@ -85,6 +92,14 @@ void GameRuntime::CreateLongLivedObjects(const af::AdsSettings& adsSettings) {
     ErrorNotice::Create(*engine);
 
     // The ads gateway comes with the first scene's objects in place, as in an authored scene.
+    // The computer tanks the choice fixes go to the spawner before it spawns (at the hub's first
+    // frame, after this).
+    engine->AddSceneLoadedListener([this](af::Engine& e) {
+        if (GameManager* hub = GameManager::instance(e); hub && hub->spawnManager) {
+            hub->spawnManager->fixedAllyTank = fixedAllyTank;
+            hub->spawnManager->fixedEnemyTank = fixedEnemyTank;
+        }
+    });
     engine->AddSceneLoadedListener([this, adsSettings](af::Engine& e) {
         if (adsManagerCreated) return;
         adsManagerCreated = true;
@@ -105,6 +120,18 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     PlayerData& r = *record;
     const int missions = static_cast<int>(r.missions.size());
     if (missions == 0) return {};
+    if (!choice.playerTank.empty()) {
+        Tank* wanted = nullptr;
+        for (Tank& t : r.tanks)
+            if (TrimText(t.tankName) == choice.playerTank) wanted = &t;
+        if (!wanted || wanted->allyType != choice.side) {
+            af::Log::Error("there is no tank '" + choice.playerTank + "' of the player's side");
+            return {};
+        }
+        r.currentPlayerTank = wanted;
+    }
+    fixedAllyTank = choice.allyTank;
+    fixedEnemyTank = choice.enemyTank;
     r.currentGameMode = choice.mode;
     r.currentPlayerAlly = choice.side;
     r.currentBattlefieldType = choice.size;
@@ -132,6 +159,29 @@ std::string GameRuntime::StartBattle(const BattleChoice& choice) {
     if (!engine->LoadScene(map)) return {};
     return map;
 }
+
+BattleChoice GameRuntime::CurrentBattle() const {
+    const PlayerData& r = *record;
+    BattleChoice c;
+    c.mode = r.currentGameMode;
+    c.mission = r.currentMission;
+    c.size = r.currentBattlefieldType;
+    c.side = r.currentPlayerAlly;
+    c.map = engine->SceneName();
+    if (r.currentPlayerTank && r.currentPlayerTank->allyType == c.side)
+        c.playerTank = std::string(TrimText(r.currentPlayerTank->tankName));
+    c.allyTank = fixedAllyTank;
+    c.enemyTank = fixedEnemyTank;
+    return c;
+}
+
+bool GameRuntime::OfflineBattleScene() const {
+    const GameMode mode = record->currentGameMode;
+    if (mode != GameMode::Missions && mode != GameMode::Battlefield) return false;
+    return std::find(mapKeys.begin(), mapKeys.end(), engine->SceneName()) != mapKeys.end();
+}
+
+void GameRuntime::OpenMenu() { engine->LoadScene(MenuSceneName); }
 
 void GameRuntime::Quit() {
     if (quit) return;

@@ -1,8 +1,9 @@
 #pragma once
 // One run of the game: the engine with its platform services (physics, navigation, input, audio
-// mixer and sound bank, preferences, advertising, the rate-us prompt), the shared progress record with its long-lived
-// data container and save component, the battle scenes and the tutorial's. The headless battle, the windowed
-// game and the tests all start here, so they run the same code.
+// mixer and sound bank, preferences, local notifications, advertising, the rate-us prompt), the
+// shared progress record with its long-lived data container and save component, the menu scene,
+// the battle scenes and the tutorial's. The headless battle, the windowed game and the tests all
+// start here, so they run the same code.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,10 @@ struct RuntimeOptions {
     double fixedFrameTime = 0;
 };
 
+// The fixed step of a scripted run (a number of frames, a menu script), in seconds: the same
+// frame number shows the same moment.
+inline constexpr double ScriptedFrameTime = 1.0 / 30.0;
+
 // What the menu would choose before a battle.
 struct BattleChoice {
     GameMode mode = GameMode::Battlefield;
@@ -43,6 +48,10 @@ struct BattleChoice {
     BattleFieldType size = BattleFieldType::Two;       // Battlefield mode
     Tank::AllyType side = Tank::AllyType::AntiNazy;
     std::string map;                                   // Battlefield mode: empty picks one at random
+    // Empty: as the record says (the player's selected tank) or at random (computer tanks).
+    // Otherwise a tank name of the catalogue: the player's tank, every computer tank of the
+    // player's side, every computer tank of the other side.
+    std::string playerTank, allyTank, enemyTank;
 };
 
 class GameRuntime {
@@ -68,6 +77,19 @@ public:
     // the scene's name, or empty (and a logged error) when the choice names nothing playable.
     std::string StartBattle(const BattleChoice& choice);
 
+    // The battle the record and the runtime describe now: the menu's choices (mode, mission,
+    // size, side, the player's selected tank when it is of that side), the running scene's name
+    // as the map, and the computer tanks the last StartBattle fixed. StartBattle given it plays
+    // the same battle again; a replay takes it as the battle's scene begins to be built, however
+    // the battle was started (a battle option, the menu, a result popup).
+    BattleChoice CurrentBattle() const;
+    // The running scene (the one being built, in a scene load) is a battle map and the record's
+    // mode an offline one: the missions or the battlefield (not the tutorial, not online).
+    bool OfflineBattleScene() const;
+
+    // Asks for the menu scene; it is built at the end of the next frame.
+    void OpenMenu();
+
     // Runs the quit steps (the save at quit among them) once.
     void Quit();
 
@@ -79,6 +101,7 @@ private:
     af::Prefs* prefs = nullptr;  // the engine's service
     std::unique_ptr<PlayerData> record;
     std::vector<std::string> mapKeys;
+    std::string fixedAllyTank, fixedEnemyTank;  // for the next battle scene's spawner
     bool adsManagerCreated = false;
     bool quit = false;
 };

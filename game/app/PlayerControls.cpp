@@ -35,7 +35,8 @@ void PlayerControls::FrameStart(af::Engine& engine) {
         actions.SetSettings(settings);
     }
 
-    if (actions.WasPressed(af::DriveButton::Pause)) Back(engine);
+    // What "back" closed here (an advertisement, a popup) is not also read by the scene.
+    if (actions.WasPressed(af::DriveButton::Pause) && Back(engine)) actions.Consume(af::DriveButton::Pause);
 
     if (!autopilot)
         if (af::DrivingControls* controls = af::DrivingControls::current(engine)) {
@@ -66,18 +67,18 @@ void PlayerControls::FrameStart(af::Engine& engine) {
     if (actions.WasPressed(af::DriveButton::Repair)) Tap(hub->repairButton);
 }
 
-void PlayerControls::Back(af::Engine& engine) {
-    if (onBack && onBack()) return;
+bool PlayerControls::Back(af::Engine& engine) {
+    if (onBack && onBack()) return true;
     if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
         if (tutorial->WinScreen && tutorial->WinScreen->IsActiveSelf())
             tutorial->Menu();
         else
             tutorial->ShowPause(!(tutorial->PauseScreen && tutorial->PauseScreen->IsActiveSelf()));
-        return;
+        return true;
     }
     GameManager* hub = GameManager::instance(engine);
     GuiManager* gui = hub ? hub->guiManager : nullptr;
-    if (!gui) return;
+    if (!gui) return false;
     if (Shown(gui->pausePopup)) {
         Tap(gui->resumeButtonPause);
     } else if (Shown(gui->winPopup)) {
@@ -86,7 +87,10 @@ void PlayerControls::Back(af::Engine& engine) {
         Tap(gui->menuButtonLose);
     } else if (engine.time.timeScale != 0) {
         Tap(gui->pauseButton);
+    } else {
+        return false;
     }
+    return true;
 }
 
 } // namespace app

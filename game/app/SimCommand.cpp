@@ -5,7 +5,9 @@
 #include <cstring>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <iomanip>
+#include <limits>
 #include <iostream>
 #include <sstream>
 #include <stdexcept>
@@ -16,6 +18,12 @@
 #include "AppPaths.h"
 #include "BattleOptions.h"
 #include "Autopilot.h"
+#include "MultiplayerSim.h"
+#include "ReplayPlayback.h"
+#include "BattleRecording.h"
+#include "game/ai/StatePatternEnemy.h"
+#include "game/data/TextTrim.h"
+#include "StateHash.h"
 #include "TutorialSim.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/Projectile.h"
@@ -31,6 +39,7 @@
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/ui/ButtonWidget.h"
+#include "platform/vehicle/DriveController.h"
 
 namespace app {
 namespace {
@@ -58,7 +67,11 @@ protected:
         const TankController* tank = struck ? struck->GetComponent<TankController>() : nullptr;
         const TankController* shooter = shell->Owner();
         if (!tank || !shooter || tank->team == shooter->team) return;
-        if (tank->CurrentArmor() < c->ArmourBefore(*tank)) c->CountHit(shooter);
+        const float before = c->ArmourBefore(*tank);
+        if (tank->CurrentArmor() < before) {
+            c->CountHit(shooter);
+            c->CountDamage(shooter, *tank, before - tank->CurrentArmor());
+        }
         c->NoteArmour(*tank);
     }
 
@@ -67,20 +80,9 @@ private:
     bool done = false;
 };
 
-std::uint64_t Mix(std::uint64_t h, std::uint64_t value) {
-    // FNV-1a over the value's bytes.
-    for (int i = 0; i < 8; ++i) {
-        h ^= (value >> (8 * i)) & 0xFF;
-        h *= 0x100000001B3ull;
-    }
-    return h;
-}
+const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
 
-std::uint64_t FloatBits(float f) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
+} // namespace
 
 // The battle scene keeps its meshes in <data folder>/navcache; a link there to the shared folder
 // lets runs share them without the scene knowing. Cache files are written under a temporary name
@@ -104,9 +106,39 @@ void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem
     if (ec) throw std::invalid_argument("cannot link " + link.string() + " to " + target.string() + ": " + ec.message());
 }
 
-const char* ModeName(GameMode mode) { return mode == GameMode::Missions ? "missions" : "battlefield"; }
-
-} // namespace
+std::string CheckTanks(PlayerData& record, const BattleChoice& c, bool lend) {
+    auto find = [&](const std::string& name) -> Tank* {
+        for (Tank& t : record.tanks)
+            if (TrimText(t.tankName) == name) return &t;
+        return nullptr;
+    };
+    auto names = [&] {
+        std::string all;
+        for (const Tank& t : record.tanks) all += (all.empty() ? "" : ", ") + std::string(TrimText(t.tankName));
+        return all;
+    };
+    struct Wanted {
+        const std::string& name;
+        const char* who;
+        bool playerSide;
+    };
+    for (const Wanted& w : {Wanted{c.playerTank, "player", true}, Wanted{c.allyTank, "allies", true},
+                            Wanted{c.enemyTank, "enemies", false}}) {
+        if (w.name.empty()) continue;
+        Tank* t = find(w.name);
+        if (!t) return "there is no tank '" + w.name + "' (tanks: " + names() + ")";
+        if ((t->allyType == c.side) != w.playerSide)
+            return std::string("the ") + w.who + "' tank " + w.name + " is a " + EnumName(t->allyType) +
+                   " tank, and the player's side is " + EnumName(c.side);
+    }
+    if (!c.playerTank.empty()) {
+        Tank* t = find(c.playerTank);
+        if (!t->unlock && !lend)
+            return "the player does not own the " + c.playerTank + " (a sim without --data-dir lends every tank)";
+        t->unlock = true;
+    }
+    return {};
+}
 
 std::filesystem::path MakeScratchFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "armorfall-sim-XXXXXX").string();
@@ -135,6 +167,10 @@ void ShotCounter::CountHit(const TankController* shooter) {
     if (GameManager::instance(GetEngine()) && shooter == GameManager::instance(GetEngine())->playerController) player.hits++;
 }
 
+void ShotCounter::CountDamage(const TankController* shooter, const TankController& target, float damage) {
+    if (tally) tally->Hit(shooter, target, damage, target.IsDestroy());
+}
+
 void ShotCounter::OnPhysicsStep() {
     // Before the step whose contacts the watchers see: repairs and earlier hits are taken in.
     if (const GameManager* gm = GameManager::instance(GetEngine()))
@@ -142,20 +178,43 @@ void ShotCounter::OnPhysicsStep() {
             if (t) armour[t] = t->CurrentArmor();
 }
 
+void ShotCounter::OnCreate() { Projectile::watcher.Set(GetEngine(), this); }
+void ShotCounter::OnDestroyed() { Projectile::watcher.Clear(GetEngine(), this); }
+void ShotCounter::ShellMade(Projectile& shell) { newShells.emplace_back(&shell); }
+
 void ShotCounter::OnAfterFrame() {
-    for (Projectile* shell : GetEngine().FindAll<Projectile>()) {
+    std::vector<af::Handle<Projectile>> shells = std::move(newShells);
+    newShells.clear();
+    for (af::Handle<Projectile>& handle : shells) {
+        Projectile* shell = handle.Get();
+        if (!shell || shell->IsDestroyed() || shell->GetObject().IsDestroyed()) continue;
         af::Object& o = shell->GetObject();
+        if (!o.IsActive()) {
+            newShells.push_back(handle);  // taken in once its object is active
+            continue;
+        }
         if (o.GetComponent<ShellWatch>()) continue;
         o.AddComponent<ShellWatch>(this);
         const TankController* shooter = shell->Owner();
         if (SideShots* side = SideOf(shooter)) side->shots++;
         if (GameManager::instance(GetEngine()) && shooter && shooter == GameManager::instance(GetEngine())->playerController) player.shots++;
+        if (tally) tally->Shot(shooter);
     }
 }
 
 // ---- BattleSim
 
 BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
+    if (options.playback) {
+        // The recording says what battle this is; it plays until its frames run out.
+        const Replay& recorded = options.playback->Recorded();
+        if (!options.dataFolder.empty()) throw std::invalid_argument("a replay plays in a fresh data folder of its own");
+        ReplayPlayback::CheckMadeHere(recorded, options.assetFolder);
+        options.choice = recorded.start.choice;
+        options.seed = recorded.start.seed;
+        options.pilot = recorded.start.pilot == ReplayPilot::Ai ? PlayerPilot::Ai : PlayerPilot::Autopilot;
+        options.timeLimit = std::numeric_limits<double>::infinity();
+    }
     if (!(options.timeLimit > 0)) throw std::invalid_argument("the time limit must be above 0 seconds");
     if (options.dataFolder.empty()) {
         scratchFolder = MakeScratchFolder();
@@ -163,6 +222,7 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
     }
     try {
         if (!options.navCacheFolder.empty()) LinkNavCache(options.dataFolder, options.navCacheFolder);
+        if (options.playback) options.playback->PrepareDataFolder(options.dataFolder);
         runtime = std::make_unique<GameRuntime>(RuntimeOptions{.dataFolder = options.dataFolder,
                                                                .assetFolder = options.assetFolder,
                                                                .seed = options.seed,
@@ -176,6 +236,7 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
         c.mode == GameMode::Tutorial
             ? "the tutorial is played by its own sim (TutorialSim), not as a battle"
             : CheckBattleChoice(c, static_cast<int>(runtime->Record().missions.size()), runtime->MapKeys());
+    if (problem.empty()) problem = CheckTanks(runtime->Record(), c, !scratchFolder.empty());
     if (problem.empty()) {
         map = runtime->StartBattle(c);
         if (map.empty()) problem = "the battle could not be started (see the log above)";
@@ -185,10 +246,33 @@ BattleSim::BattleSim(SimOptions o) : options(std::move(o)) {
         if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
         throw std::invalid_argument(problem);
     }
+    // The recording begins as the battle's scene is built, in the first frame.
+    if (!options.recordFile.empty())
+        recording = std::make_unique<BattleRecording>(
+            *runtime, RecordingOptions{.seed = options.seed,
+                                       .pilot = options.pilot == PlayerPilot::Ai ? ReplayPilot::Ai : ReplayPilot::Autopilot,
+                                       .timeLimit = options.timeLimit,
+                                       .assetFolder = options.assetFolder,
+                                       .firstFile = options.recordFile,
+                                       .later = false});
+    if (options.playback) {
+        try {
+            options.playback->Begin(*runtime);
+        } catch (...) {
+            recording.reset();
+            options.playback->Detach();
+            runtime.reset();
+            if (!scratchFolder.empty()) std::filesystem::remove_all(scratchFolder);
+            throw;
+        }
+    }
 }
 
 BattleSim::~BattleSim() {
-    // The runtime first: its objects still write into the folder while they go.
+    // What watches the runtime goes before it; the runtime then, as its objects still write into
+    // the folder while they go.
+    recording.reset();
+    if (options.playback) options.playback->Detach();
     runtime.reset();
     if (!scratchFolder.empty()) {
         std::error_code ignored;
@@ -207,16 +291,35 @@ void BattleSim::OnBattleStarted() {
     goldBefore = gm.playerData ? gm.playerData->gold : 0;
     for (const TankController* t : af::Targets(gm.allTanks))
         (t->team == gm.playerController->team ? allies : enemies)++;
-    gm.playerController->GetObject().AddComponent<Autopilot>();
+    af::Object& tank = gm.playerController->GetObject();
+    if (options.pilot == PlayerPilot::Ai) {
+        // The computer's brain as the tank's driver, not through the kit's initialisation,
+        // which would make it a bot: the rules still see the player's tank. A replay makes the
+        // brain (its creation draws from the generator) but leaves it off the wheel.
+        auto* brain = tank.AddComponent<StatePatternEnemy>();
+        if (options.playback)
+            brain->SetEnabled(false);
+        else if (gm.playerController->driveController)
+            gm.playerController->driveController->SetDriver(brain);
+    } else if (!options.playback) {
+        tank.AddComponent<Autopilot>();
+    }
     af::Object* holder = runtime->Engine().CreateObject("SimShotCounter");
     counter.Reset(holder->AddComponent<ShotCounter>());
+    tally.Begin(runtime->Engine(), battleStart);
+    counter->tally = &tally;
 }
 
 bool BattleSim::Step() {
     if (over) return false;
     const auto wallStart = std::chrono::steady_clock::now();
     af::Engine& engine = runtime->Engine();
-    engine.Frame(SimFrameTime);
+    ReplayPlayback* playback = options.playback.get();
+    const double dt = playback ? playback->BeforeFrame() : SimFrameTime;
+    if (recording) recording->BeforeFrame(dt);
+    engine.Frame(dt);
+    if (recording) recording->AfterFrame();
+    if (playback) playback->AfterFrame();
     ++frames;
 
     GameManager* gm = GameManager::instance(runtime->Engine());
@@ -229,9 +332,14 @@ bool BattleSim::Step() {
             throw std::invalid_argument("the player's tank was not spawned (does the player own a tank of that side?)");
         }
     }
+    if (playback && playback->Done()) over = true;
     if (started) {
-        if (gm && gm->BattleOutcome() != GameManager::Outcome::None) over = true;
+        if (!playback && gm && gm->BattleOutcome() != GameManager::Outcome::None) over = true;
         if (BattleSeconds() >= options.timeLimit) over = true;
+        if (BattleSeconds() >= nextSample) {
+            nextSample += TallyInterval;
+            tally.Sample();
+        }
         if (!over && engine.time.timeScale == 0) {
             frozenSeconds += SimFrameTime;
             if (frozenSeconds > FrozenBeforeClosing)
@@ -252,6 +360,7 @@ bool BattleSim::Step() {
             PrintProgress();
         }
     }
+    if (started && over) tally.Sample();  // the last destructions, before the loop stops
     const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     wallSeconds += spent;
     if (started) battleWallSeconds += spent;
@@ -261,7 +370,13 @@ bool BattleSim::Step() {
 SimResult BattleSim::Run() {
     while (Step()) {
     }
+    if (recording) WriteRecording();
     return Result();
+}
+
+void BattleSim::WriteRecording() {
+    // Written already on the frame of the outcome; a battle cut at the limit is written now.
+    if (recording) recording->Close(Result().result);
 }
 
 void BattleSim::PrintProgress() {
@@ -283,13 +398,7 @@ void BattleSim::PrintProgress() {
     *options.progress << line.str() << "\n" << std::flush;
 }
 
-std::uint64_t BattleSim::StateHash() const {
-    std::uint64_t h = 0xCBF29CE484222325ull;
-    if (af::PhysicsWorld* world = runtime->Engine().Service<af::PhysicsWorld>()) h = Mix(h, world->StateHash());
-    if (const GameManager* gm = GameManager::instance(runtime->Engine()))
-        for (const TankController* t : af::Targets(gm->allTanks)) h = Mix(h, t ? FloatBits(t->CurrentArmor()) : 0);
-    return h;
-}
+std::uint64_t BattleSim::StateHash() const { return BattleStateHash(runtime->Engine()); }
 
 SimResult BattleSim::Result() const {
     SimResult r;
@@ -337,6 +446,12 @@ SimResult BattleSim::Result() const {
         r.playerSide = c->playerSide;
         r.enemySide = c->enemySide;
     }
+    r.size = options.choice.size;
+    r.side = options.choice.side;
+    r.pilot = options.pilot;
+    r.tanks = tally.Tanks();
+    r.firstKillSeconds = tally.FirstKillSeconds();
+    r.stuckPeriods = tally.StuckPeriods();
     r.stateHash = StateHash();
     return r;
 }
@@ -372,13 +487,33 @@ std::string ResultJson(const SimResult& r) {
         {"goldAfter", r.goldAfter},
         {"goldOnDisk", r.goldOnDisk ? nlohmann::json(*r.goldOnDisk) : nlohmann::json()},
         {"saved", r.saved ? nlohmann::json(*r.saved) : nlohmann::json()},
-        {"stateHash", [&] {
-             std::ostringstream hex;
-             hex << std::hex << std::setw(16) << std::setfill('0') << r.stateHash;
-             return hex.str();
-         }()},
+        {"stateHash", HashText(r.stateHash)},
         {"stalled", r.stalled},
+        {"size", EnumName(r.size)},
+        {"side", EnumName(r.side)},
+        {"pilot", r.pilot == PlayerPilot::Ai ? "ai" : "autopilot"},
+        {"firstKillSeconds", r.firstKillSeconds < 0 ? nlohmann::json(nullptr) : nlohmann::json(std::round(r.firstKillSeconds * 100) / 100)},
+        {"stuckPeriods", r.stuckPeriods},
     };
+    nlohmann::json tanks = nlohmann::json::array();
+    for (const TankTally& t : r.tanks) {
+        nlohmann::json stuck = nlohmann::json::array();
+        for (const StuckPeriod& p : t.stuck)
+            stuck.push_back({{"start", std::round(p.startSeconds * 10) / 10}, {"x", std::round(p.x)}, {"z", std::round(p.z)}});
+        auto seconds = [](double v) { return v < 0 ? nlohmann::json(nullptr) : nlohmann::json(std::round(v * 100) / 100); };
+        tanks.push_back({{"type", t.type},
+                         {"side", t.side},
+                         {"role", t.role},
+                         {"price", t.price},
+                         {"shots", t.shots},
+                         {"hits", t.hits},
+                         {"kills", t.kills},
+                         {"damageDealt", std::round(t.damageDealt * 10) / 10},
+                         {"firstKillSeconds", seconds(t.firstKillSeconds)},
+                         {"destroyedSeconds", seconds(t.destroyedSeconds)},
+                         {"stuck", std::move(stuck)}});
+    }
+    j["tanks"] = std::move(tanks);
     if (r.saved == false) j["saveError"] = r.saveError;
     return j.dump();
 }
@@ -408,6 +543,37 @@ std::string ResultSummary(const SimResult& r) {
 
 // ---- command line
 
+void ParseTankChoice(const std::string& text, BattleChoice& choice) {
+    std::stringstream parts(text);
+    std::string part;
+    while (std::getline(parts, part, ',')) {
+        if (part.empty()) continue;
+        const size_t eq = part.find('=');
+        const std::string who = part.substr(0, eq);
+        const std::string name = eq == std::string::npos ? "" : part.substr(eq + 1);
+        if (name.empty()) throw std::invalid_argument("--tanks: '" + part + "' is not WHO=TANK");
+        if (who == "player")
+            choice.playerTank = name;
+        else if (who == "allies")
+            choice.allyTank = name;
+        else if (who == "enemies")
+            choice.enemyTank = name;
+        else
+            throw std::invalid_argument("--tanks: '" + who + "' must be player, allies or enemies");
+    }
+}
+
+std::string TankChoiceText(const BattleChoice& c) {
+    std::string out;
+    auto add = [&](const char* who, const std::string& name) {
+        if (!name.empty()) out += (out.empty() ? "" : ",") + std::string(who) + "=" + name;
+    };
+    add("player", c.playerTank);
+    add("allies", c.allyTank);
+    add("enemies", c.enemyTank);
+    return out;
+}
+
 SimCommandLine::SimCommandLine(CLI::App& cli) {
     command = cli.add_subcommand("sim", "Play a headless battle (or the tutorial) with the player's tank on autopilot");
     battle = std::make_unique<BattleOptions>(
@@ -422,7 +588,26 @@ SimCommandLine::SimCommandLine(CLI::App& cli) {
     command->add_option("--assets", assetDir, AssetOptionHelp);
     command->add_option("--time-limit", timeLimit, "Simulated seconds of battle before a timeout")
         ->capture_default_str();
+    command->add_option("--relay", relay,
+                        "Multiplayer: the relay as HOST:PORT (default: ARMORFALL_RELAY, the data folder's "
+                        "network-settings.json, else a relay hosted in this process)");
+    command->add_option("--matchmaking-seconds", matchmakingSeconds,
+                        "Multiplayer: the countdown of a room this player creates")
+        ->capture_default_str();
+    command->add_option("--round-seconds", roundSeconds, "Multiplayer: the round time of a room this player creates")
+        ->capture_default_str();
+    command->add_option("--ready-timeout", readyTimeout,
+                        "Multiplayer: seconds the master waits for every player's tank before it starts without them")
+        ->capture_default_str();
     command->add_flag("--json", json, "Print the result as one JSON object on stdout");
+    command->add_option("--tanks", tanks,
+                        "Fix tank types: player=NAME,allies=NAME,enemies=NAME (any of them; allies and enemies are "
+                        "the computer tanks of the player's side and of the other side)");
+    command->add_option("--player", player,
+                        "Who plays the player's tank: autopilot, or ai (the computer tanks' brain; the rules still "
+                        "treat it as the player's tank)")
+        ->capture_default_str();
+    command->add_option("--record", recordFile, "Record the battle into this replay file (armorfall replay FILE)");
     command->add_flag("--quiet", quiet, "No progress lines, only errors in the log");
 }
 
@@ -438,9 +623,47 @@ int SimCommandLine::Run() {
     SimOptions o;
     if (const std::string problem = battle->Read(o.choice, o.seed); !problem.empty()) return fail(problem);
     if (!(timeLimit > 0) || !std::isfinite(timeLimit)) return fail("--time-limit must be a number of seconds above 0");
+    try {
+        ParseTankChoice(tanks, o.choice);
+    } catch (const std::invalid_argument& e) {
+        return fail(e.what());
+    }
+    if (player == "autopilot")
+        o.pilot = PlayerPilot::Autopilot;
+    else if (player == "ai")
+        o.pilot = PlayerPilot::Ai;
+    else
+        return fail("--player must be autopilot or ai, got '" + player + "'");
+    o.recordFile = recordFile;
     // The training ground has no navigation mesh to share.
     if (o.choice.mode == GameMode::Tutorial && command->count("--nav-cache"))
         return fail("--nav-cache is not for --mode tutorial");
+    for (const char* option : {"--tanks", "--player", "--record"})
+        if (o.choice.mode == GameMode::Tutorial && command->count(option))
+            return fail(std::string(option) + " is not for --mode tutorial");
+
+    const bool online = o.choice.mode == GameMode::Multiplayer;
+    for (const char* option : {"--relay", "--matchmaking-seconds", "--round-seconds", "--ready-timeout"})
+        if (!online && command->count(option)) return fail(std::string(option) + " is for --mode multiplayer");
+    if (online) {
+        if (command->count("--time-limit")) return fail("--time-limit is not for --mode multiplayer (the room's round time is --round-seconds)");
+        if (matchmakingSeconds < 1 || matchmakingSeconds > 3600) return fail("--matchmaking-seconds must be from 1 to 3600");
+        if (!(roundSeconds >= 1 && roundSeconds <= 3600)) return fail("--round-seconds must be from 1 to 3600");
+        if (!(readyTimeout >= 1 && readyTimeout <= 600)) return fail("--ready-timeout must be from 1 to 600");
+        MultiplayerSimOptions m;
+        m.side = o.choice.side;
+        m.seed = o.seed;
+        m.assetFolder = AssetFolder(assetDir);
+        if (!dataDir.empty()) m.dataFolder = DataFolder(dataDir);
+        m.navCacheFolder = navCacheDir;
+        m.relay = relay;
+        m.matchmakingSeconds = matchmakingSeconds;
+        m.roundSeconds = static_cast<float>(roundSeconds);
+        m.readyTimeoutSeconds = static_cast<float>(readyTimeout);
+        if (!quiet) m.progress = &std::cerr;
+        af::Log::SetMinimumLevel(quiet ? af::LogLevel::Error : af::LogLevel::Warning);
+        return RunMultiplayerSim(m, json, "armorfall sim");
+    }
 
     o.timeLimit = timeLimit;
     o.assetFolder = AssetFolder(assetDir);
@@ -451,16 +674,9 @@ int SimCommandLine::Run() {
     return RunBattleSim(o, json, "armorfall sim");
 }
 
-int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
-    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
+int ExitCodeOfRun(const std::string& who, const std::function<int()>& run) {
     try {
-        BattleSim sim(options);
-        SimResult r = sim.Run();
-        std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
-        if (r.saved == false) {
-            std::cerr << who << ": the battle's progress was not saved: " << r.saveError << "\n";
-            return 1;
-        }
+        return run();
     } catch (const std::invalid_argument& e) {
         std::cerr << who << ": " << e.what() << "\n";
         return 2;
@@ -468,7 +684,20 @@ int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
         std::cerr << who << ": " << e.what() << "\n";
         return 1;
     }
-    return 0;
+}
+
+int RunBattleSim(const SimOptions& options, bool json, const std::string& who) {
+    if (options.choice.mode == GameMode::Tutorial) return RunTutorialSim(TutorialOptionsOf(options), json, who);
+    return ExitCodeOfRun(who, [&] {
+        BattleSim sim(options);
+        SimResult r = sim.Run();
+        std::cout << (json ? ResultJson(r) + "\n" : ResultSummary(r)) << std::flush;
+        if (r.saved == false) {
+            std::cerr << who << ": the battle's progress was not saved: " << r.saveError << "\n";
+            return 1;
+        }
+        return 0;
+    });
 }
 
 } // namespace app

@@ -6,13 +6,18 @@
 // benchmark and the tests.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include "BattleTally.h"
 #include "GameRuntime.h"
+#include "ReplayFile.h"
+#include "game/combat/Projectile.h"
 #include "game/data/AreaType.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -21,10 +26,20 @@ namespace CLI {
 class App;
 }
 
+class PlayerData;
 class TankController;
 
 namespace app {
 
+class BattleRecording;
+class ReplayPlayback;
+
+// Who plays the player's tank in a headless battle. Either way it stays the player's tank for
+// every rule (its statistics, its ammunition, the loss when it is destroyed).
+enum class PlayerPilot {
+    Autopilot,  // game/app/Autopilot: drives and fights through the player's controls
+    Ai,         // the computer tanks' brain, put in as the tank's driver without making it a bot
+};
 class BattleOptions;
 
 struct SimOptions {
@@ -39,10 +54,18 @@ struct SimOptions {
     std::filesystem::path assetFolder;
     double timeLimit = 600;           // simulated seconds of battle
     std::ostream* progress = nullptr;  // a line every ProgressInterval of battle; null: none
+    PlayerPilot pilot = PlayerPilot::Autopilot;
+    // Non-empty: the battle is recorded and written here when it ends (see Finish).
+    std::filesystem::path recordFile;
+    // Set: the battle is this recording played again (choice, seed, pilot and limit come from
+    // it; the data folder must be left empty: a fresh one gets the recorded progress record).
+    std::shared_ptr<ReplayPlayback> playback;
 };
 
 inline constexpr double SimFrameTime = 0.02;
 inline constexpr double ProgressInterval = 10;
+// Battle seconds between two looks of the per-tank tally (destructions, the stuck watch).
+inline constexpr double TallyInterval = 0.5;
 
 struct SideShots {
     int shots = 0;  // shells that left a barrel
@@ -72,13 +95,21 @@ struct SimResult {
     std::string saveError;
     std::uint64_t stateHash = 0;
     bool stalled = false;  // the game stayed frozen with no result; the run was cut
+    // What the lab's report needs beyond the totals.
+    BattleFieldType size = BattleFieldType::Two;
+    Tank::AllyType side = Tank::AllyType::AntiNazy;
+    PlayerPilot pilot = PlayerPilot::Autopilot;
+    std::vector<TankTally> tanks;  // every tank, in spawn order (the player's first)
+    double firstKillSeconds = -1;  // -1: nobody was destroyed
+    int stuckPeriods = 0;
 };
 
 // Counts the shells of a battle by the side that fired them, and the ones whose damage reached
-// a tank of the other side, without the combat code knowing: it looks for new Projectile
-// objects after every frame (a shell fired during a frame cannot have met anything yet) and
-// puts a watcher on each, which compares the struck tank's armour with what it was before.
-class ShotCounter : public af::Component {
+// a tank of the other side: told of each shell as it is made, it takes the new shells in after
+// every frame, those on active objects not being destroyed (a shell fired during a frame cannot
+// have met anything yet), and puts a watcher on each, which compares the struck tank's armour
+// with what it was before.
+class ShotCounter : public ShellWatcher {
 public:
     SideShots player, playerSide, enemySide;
 
@@ -86,14 +117,22 @@ public:
     float ArmourBefore(const TankController& tank) const;
     void NoteArmour(const TankController& tank);
     void CountHit(const TankController* shooter);
+    // The armour a hit of `shooter` took off `target`, for the per-tank tally.
+    void CountDamage(const TankController* shooter, const TankController& target, float damage);
+    BattleTally* tally = nullptr;
+
+    void ShellMade(Projectile& shell) override;
 
 protected:
+    void OnCreate() override;
+    void OnDestroyed() override;
     void OnPhysicsStep() override;
     void OnAfterFrame() override;
 
 private:
     SideShots* SideOf(const TankController* shooter);
     std::unordered_map<const TankController*, float> armour;
+    std::vector<af::Handle<Projectile>> newShells;  // made, not yet taken in
 };
 
 // One battle, frame by frame. Throws std::invalid_argument when the choice names nothing
@@ -115,6 +154,10 @@ public:
     std::uint64_t StateHash() const;
     double BattleSeconds() const;
     GameRuntime& Runtime() { return *runtime; }
+    // Writes the recording (SimOptions::recordFile) of the battle as it stands; throws
+    // ReplayError when it cannot be written. Run() calls it at the end.
+    void WriteRecording();
+    ReplayPlayback* Playback() const { return options.playback.get(); }
 
 private:
     void OnBattleStarted();
@@ -123,6 +166,8 @@ private:
     SimOptions options;
     std::filesystem::path scratchFolder;  // the temporary data folder, when we made it
     std::unique_ptr<GameRuntime> runtime;
+    std::unique_ptr<BattleRecording> recording;
+    BattleTally tally;
     std::string map;
     af::Handle<ShotCounter> counter;
     bool started = false;
@@ -130,6 +175,7 @@ private:
     bool stalled = false;
     double battleStart = 0;
     double nextProgress = ProgressInterval;
+    double nextSample = 0;
     double frozenSeconds = 0;
     std::uint64_t frames = 0;
     float goldBefore = 0;
@@ -140,6 +186,9 @@ private:
 
 // A fresh temporary data folder for one run; throws std::runtime_error when none can be made.
 std::filesystem::path MakeScratchFolder();
+// Links the data folder's navigation cache to `shared`; throws std::invalid_argument when the
+// folder keeps a cache of its own or links elsewhere.
+void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem::path& shared);
 
 std::string ResultJson(const SimResult& result);
 std::string ResultSummary(const SimResult& result);
@@ -152,6 +201,9 @@ std::string BattleDescription(GameMode mode, int mission, const std::string& map
 // (JSON or the summary) on stdout; problems on stderr after `who`. Returns the exit code: 0, 1 when the battle's save failed or the data cannot be
 // read, 2 when the choice names nothing playable.
 int RunBattleSim(const SimOptions& options, bool json, const std::string& who);
+// `run`'s exit code; a throw is said on stderr after `who` and exits 2 for a choice that names
+// nothing playable (std::invalid_argument), else 1.
+int ExitCodeOfRun(const std::string& who, const std::function<int()>& run);
 
 // The `sim` subcommand: adds itself to the command line; Run() after a parse that chose it.
 class SimCommandLine {
@@ -170,6 +222,25 @@ private:
     double timeLimit = 600;
     bool json = false;
     bool quiet = false;
+    // --mode multiplayer
+    std::string relay;
+    int matchmakingSeconds = 120;
+    double roundSeconds = 300;
+    double readyTimeout = 30;
+    std::string tanks;
+    std::string player = "autopilot";
+    std::string recordFile;
 };
+
+// The tanks a choice names must be in the record and of the right side, and the player must
+// own the player's tank unless `lend` (a temporary data folder, which lends it for the battle).
+// Empty when all is well, else what is wrong.
+std::string CheckTanks(PlayerData& record, const BattleChoice& choice, bool lend);
+
+// "player=T-34,allies=KV-1,enemies=Tiger" (any of the three) into the choice; an empty text
+// changes nothing. Throws std::invalid_argument saying what is wrong.
+void ParseTankChoice(const std::string& text, BattleChoice& choice);
+// The same three as that text ("" when none is set).
+std::string TankChoiceText(const BattleChoice& choice);
 
 } // namespace app

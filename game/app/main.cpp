@@ -1,5 +1,7 @@
-// armorfall: the game and its command-line tools.
+// armorfall: the game and its command-line tools. Without a command it opens the game's menu
+// in a window when there is a display, and prints its help otherwise.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
@@ -8,6 +10,8 @@
 #include "AppPaths.h"
 #include "PlayCommand.h"
 #include "ProfileCommand.h"
+#include "ReplayCommand.h"
+#include "game/lab/LabCommand.h"
 #include "SimCommand.h"
 #include "platform/engine/App.h"
 
@@ -33,6 +37,8 @@ int main(int argc, char** argv) {
     app::SimCommandLine sim(cli);
 
     app::PlayCommandLine play(cli);
+    app::ReplayCommandLine replay(cli);
+    lab::LabCommandLine labCommand(cli);
 
     try {
         cli.parse(argc, argv);
@@ -46,7 +52,16 @@ int main(int argc, char** argv) {
     if (sim.Parsed()) return sim.Run();
 
     if (play.Parsed()) return play.Run();
+    if (replay.Parsed()) return replay.Run();
+    if (labCommand.Parsed()) return labCommand.Run();
 
+#ifdef ARMORFALL_PLAY_WINDOW
+    const auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value && *value;
+    };
+    if (set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER")) return play.Run();
+#endif
     std::cout << cli.help();
     return 0;
 }

@@ -66,9 +66,12 @@ af::Object* HealthBar(af::Engine& engine, bool rightSide, bool player) {
     af::Object* avatar = Place(engine, bar, "Avatar", rightSide ? TopRight : TopLeft, {rightSide ? -2.0f : 2.0f, 2},
                                AvatarSize);
     af::EnsureWidgetRect(*avatar).pivot = rightSide ? TopRight : TopLeft;
-    // Plain until the window draws the tank's picture into it.
-    info->avatar = Image(avatar, rightSide ? UiColor{0.55f, 0.55f, 0.52f, 1} : UiColor{0.42f, 0.48f, 0.30f, 1});
-    info->avatar->preserveAspect = true;
+    // A light backing, and over it the tank's picture once the window has drawn one (hidden
+    // until then: an image with no picture is a plain rectangle).
+    info->avatar = Image(avatar, rightSide ? UiColor{0.78f, 0.76f, 0.7f, 0.9f} : UiColor{0.72f, 0.77f, 0.62f, 0.9f});
+    af::Object* picture = Stretch(engine, avatar, "Picture");
+    Image(picture, UiColor::White())->preserveAspect = true;
+    picture->SetActive(false);
 
     const float inner = AvatarSize.x + 4;
     af::Object* back = Stretch(engine, bar, "Back", {rightSide ? 2.0f : inner, rightSide ? inner : 2.0f, 2, 2});

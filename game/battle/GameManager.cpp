@@ -68,8 +68,8 @@ void GameManager::OnFirstFrame() {
         if (spawnManager) spawnManager->BattleFieldSpawn();
         break;
     case GameMode::Multiplayer:
-        // The network spawner takes over from here once it exists.
         if (missionManager) missionManager->Init();
+        if (spawnManager) spawnManager->MultiplayerSpawn();
         break;
     case GameMode::Tutorial:
         break;

@@ -8,12 +8,14 @@
 #include "game/battle/MissionManager.h"
 #include "game/combat/Detecter.h"
 #include "game/combat/IngameTankInfo.h"
+#include "game/combat/NetworkView.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/physics/Body.h"
 #include "platform/vehicle/GunController.h"  // DriveController.h needs it whole
 #include "platform/vehicle/DriveController.h"
+#include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/FollowCamera.h"
 
 namespace {
@@ -81,6 +83,8 @@ std::string SpawnManager::RandomTank(bool sameSideAsPlayer) const {
         if ((tank.allyType == playerTeam) == sameSideAsPlayer) candidates.push_back(&tank);
     if (candidates.empty()) return {};
     const int pick = GetEngine().random.Range(0, static_cast<int>(candidates.size()));
+    const std::string& fixed = sameSideAsPlayer ? fixedAllyTank : fixedEnemyTank;
+    if (!fixed.empty()) return fixed;
     return candidates[static_cast<size_t>(pick)]->tankName;
 }
 
@@ -264,4 +268,22 @@ void SpawnManager::BattleFieldSpawn() {
             SpawnComputer(own[static_cast<size_t>(k)], Side::Ally);
     }
     for (int k = 0; k < enemies; ++k) SpawnComputer(other[static_cast<size_t>(k)], Side::Enemy);
+}
+
+void SpawnManager::MultiplayerSpawn() {
+    if (networkSpawn)
+        networkSpawn();
+    else
+        af::Log::Error("SpawnManager: a multiplayer battle without a room; nothing spawned");
+}
+
+void SpawnManager::SetGui() {
+    const GameManager* hub = GameManager::instance(GetEngine());
+    TankController* tank = hub ? hub->playerController : nullptr;
+    if (!tank || !tank->driveController) return;
+    if (tank->networkView && !tank->networkView->IsMine()) return;
+    af::DrivingControls* controls = af::DrivingControls::current(GetEngine());
+    if (!controls) return;
+    controls->SetDashboard(tank->driveController, tank->Gun());
+    controls->Announce(*tank->driveController);
 }

@@ -4,6 +4,7 @@
 // brain, all with their statistics. A campaign mission places them by its spawn groups, a
 // battlefield battle by the size the menu chose. The random tank choices are shared with the
 // network spawner.
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ public:
     // Tank templates (engine template names); each root carries a TankController whose
     // tankNameKey is the tankName of one Tank of the progress record.
     std::vector<std::string> tanks;
+    // When set, every computer tank of the player's side (ally) or of the other side (enemy) is
+    // of this tank instead of a random one; the random draw is still made, so the rest of the
+    // battle keeps its numbers. Set by the battle lab's balance runs before the spawn.
+    std::string fixedAllyTank;
+    std::string fixedEnemyTank;
 
     static constexpr float ComputerAngularDrag = 0.05f;
 
@@ -40,6 +46,15 @@ public:
 
     void MissionSpawn();
     void BattleFieldSpawn();
+    // A multiplayer battle's spawn: the network half (game/multiplayer's NetworkSpawner) sets
+    // `networkSpawn` when the battle scene is dressed for a room; without it nothing spawns.
+    void MultiplayerSpawn();
+    std::function<void()> networkSpawn;
+    // Accepted as a remote call; does nothing.
+    void CheckPlayerPrepare() {}
+    // Hands the local player's tank to the on-screen controls and the dashboard; a tank that
+    // another machine drives is left alone.
+    void SetGui();
     void EnableArea(Area* area);
     // The positions of list `spawnPointIndex` (0 additional, 1..3), or nothing for another index.
     std::optional<std::vector<af::Vec3>> GetSpawnPointsList(const Area* area, int spawnPointIndex) const;

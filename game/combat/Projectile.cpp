@@ -12,6 +12,10 @@
 #include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/GunController.h"
 
+void Projectile::OnCreate() {
+    if (ShellWatcher* w = watcher(GetEngine())) w->ShellMade(*this);
+}
+
 void Projectile::OnEnable() {
     // The engine names a template's copy only after the template has built it, so the row is
     // looked up once the shell has its "(Clone)" name: before its first step or frame.
@@ -138,6 +142,9 @@ void Projectile::DealDamage(TankController& tank, float dmg, TankController* own
         tank.TakeDamage(dmg);
         return;
     }
+    // Every machine flies its own copy of a shell; only the copy on the machine that controls
+    // the shooter reports the hit, so a hit counts once however many machines saw it.
+    if (owner && owner->networkView && !owner->networkView->IsMine()) return;
     NetworkView::Arguments args{view->ViewId(), dmg};
     // A bot's armour lives on every machine; a player's only on its owner's.
     const bool aiDriven = tank.driveController && tank.driveController->isAi;

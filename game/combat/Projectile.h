@@ -13,6 +13,7 @@
 #include "platform/engine/Math.h"
 
 #include "platform/engine/Component.h"
+#include "platform/engine/Engine.h"
 #include "game/combat/TankController.h"
 #include "platform/engine/Handle.h"
 
@@ -22,7 +23,15 @@ class Collider;
 }
 
 class DestroyableObject;
+class Projectile;
 
+// Hears of every shell as it is made: a tally that would otherwise walk the whole scene each
+// frame to find new shells (the headless battle's shot counter). At most one per run, set in
+// Projectile::watcher.
+class ShellWatcher : public af::Component {
+public:
+    virtual void ShellMade(Projectile& shell) = 0;
+};
 
 class Projectile : public af::Component {
 public:
@@ -38,6 +47,9 @@ public:
     static constexpr float BlastReach = 5;
     static constexpr float UpwardsModifier = 0.3f;
 
+    // The run's shell watcher, if any.
+    static inline const af::PerRun<ShellWatcher> watcher{};
+
     void SetOwner(TankController* owner) { _owner.Reset(owner); }
     TankController* Owner() const { return _owner.Get(); }
     // Spawns the effect, pushes what is near and removes the shell; only the first call acts.
@@ -47,6 +59,7 @@ public:
     bool HasExploded() const { return exploded; }
 
 protected:
+    void OnCreate() override;
     void OnEnable() override;
     void OnFirstFrame() override;
     void OnPhysicsStep() override;

@@ -291,7 +291,11 @@ void TankController::SetBotHealthIndicator(const std::string& playerName) {
                                               af::Quat::Identity(), left ? gm->leftTeamContainer : gm->rightTeamContainer);
     if (!bar) return;
     ingameTankInfo = bar->GetComponentInChildren<IngameTankInfo>(true);
-    if (ingameTankInfo && ingameTankInfo->playerName) ingameTankInfo->playerName->SetText(playerName);
+    if (ingameTankInfo && ingameTankInfo->playerName) {
+        ingameTankInfo->playerName->SetText(playerName);
+        // The name is what this bar is for: another player's tank shows it as a bot's does.
+        ingameTankInfo->playerName->GetObject().SetActive(true);
+    }
 }
 
 void TankController::SetNetworkBotParams(int bodyId) {

@@ -120,7 +120,9 @@ void BuildTerrain(af::Engine& engine, const af::MapData& map) {
                 terrain.Height(terrain.MinX() + static_cast<float>(c) * cell,
                                terrain.MinZ() + static_cast<float>(r) * cell);
     af::Object* collider = Part(engine, ground, "TerrainCollider", {terrain.MinX(), 0, terrain.MinZ()});
-    collider->AddComponent<af::HeightfieldCollider>()->SetHeights(columns, rows, cell, std::move(heights));
+    auto* field = collider->AddComponent<af::HeightfieldCollider>();
+    field->SetHeights(columns, rows, cell, std::move(heights));
+    field->stationary = true;
 }
 
 void DressProp(af::Engine& engine, af::Object* prop, const af::MapProp& p) {
@@ -176,6 +178,7 @@ void BuildProps(af::Engine& engine, const af::MapData& map) {
         auto* box = prop->AddComponent<af::BoxCollider>();
         box->size = {p.size.x, p.size.y, p.size.z};
         box->center = {0, p.size.y / 2, 0};
+        box->stationary = true;  // props stand where the map puts them until they break
         if (p.breakable) {
             // A trigger: tanks roll into it and break it rather than stopping dead.
             box->isTrigger = true;
@@ -262,7 +265,9 @@ void BuildBoundary(af::Engine& engine, const af::MapData& map) {
     };
     for (const Side& s : sides) {
         af::Object* wall = Part(engine, boundary, "Edge", s.at);
-        wall->AddComponent<af::BoxCollider>()->size = s.size;
+        auto* box = wall->AddComponent<af::BoxCollider>();
+        box->size = s.size;
+        box->stationary = true;
     }
 }
 

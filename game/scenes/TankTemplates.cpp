@@ -401,16 +401,7 @@ TankDefinition TankTemplates::Load(const std::filesystem::path& file) {
     return FromJson(document, source);
 }
 
-std::vector<TankDefinition> TankTemplates::RegisterAll(af::Engine& engine, const std::filesystem::path& assetFolder,
-                                                       TankTemplateHooks hooks) {
-    std::unique_ptr<af::AmmoTable> loaded;
-    try {
-        loaded = af::AmmoTable::Load(assetFolder / af::AmmoTable::FileName);
-    } catch (const af::AmmoTableError& e) {
-        throw TankTemplateError(e.what());
-    }
-    CheckAmmoConvention(*loaded);
-
+std::vector<TankDefinition> TankTemplates::LoadAll(const std::filesystem::path& assetFolder) {
     std::filesystem::path folder = assetFolder / Folder;
     std::vector<std::filesystem::path> files;
     std::error_code error;
@@ -421,12 +412,38 @@ std::vector<TankDefinition> TankTemplates::RegisterAll(af::Engine& engine, const
     std::sort(files.begin(), files.end());
     std::vector<TankDefinition> tanks;
     for (const auto& file : files) tanks.push_back(Load(file));
+    return tanks;
+}
+
+af::Object* TankTemplates::BuildModel(af::Engine& e, const TankDefinition& d) {
+    Object* root = e.CreateObject(d.name + " Model");
+    auto corners = Block(d.hull.size, d.hull.glacis, d.hull.rearSlope, d.hull.sideSlope);
+    Object* hull = Child(e, "Hull", root, d.hull.offset);
+    Mesh(*hull, d.colours.hull)->SetTriangles(Triangles(corners));
+    BuildTurret(e, d, root, d.colours.turret, false);
+    BuildTrack(e, d, af::TrackSide::Left, root, false);
+    BuildTrack(e, d, af::TrackSide::Right, root, false);
+    return root;
+}
+
+std::vector<TankDefinition> TankTemplates::RegisterAll(af::Engine& engine, const std::filesystem::path& assetFolder,
+                                                       TankTemplateHooks hooks) {
+    std::unique_ptr<af::AmmoTable> loaded;
+    try {
+        loaded = af::AmmoTable::Load(assetFolder / af::AmmoTable::FileName);
+    } catch (const af::AmmoTableError& e) {
+        throw TankTemplateError(e.what());
+    }
+    CheckAmmoConvention(*loaded);
+
+    std::vector<TankDefinition> tanks = LoadAll(assetFolder);
 
     // The guns of every tank use the engine's table.
     const af::AmmoTable& ammo = engine.AdoptService<af::AmmoTable>(std::move(loaded));
     for (const TankDefinition& d : tanks) {
         engine.RegisterTemplate(TankTemplate(d.name), [d, hooks](af::Engine& e) { return BuildTank(e, d, hooks); });
         engine.RegisterTemplate(WreckTemplate(d.name), [d](af::Engine& e) { return BuildWreck(e, d); });
+        engine.RegisterTemplate(ModelTemplate(d.name), [d](af::Engine& e) { return BuildModel(e, d); });
     }
     RegisterEffects(engine, ammo, hooks);
     return tanks;

@@ -117,6 +117,7 @@ public:
     static constexpr std::string_view TankPrefix = "Prefabs/Tanks/";
     static constexpr std::string_view WreckPrefix = "Prefabs/Wrecks/";
     static constexpr std::string_view WoodSplinters = "WoodSplinters";
+    static constexpr std::string_view ModelPrefix = "Prefabs/Models/";
     // The shells' colliders, m: the standard shell's and the one of a row that runs out.
     static constexpr float StandardShellRadius = 0.09f;
     static constexpr float SpecialShellRadius = 0.07f;
@@ -127,10 +128,18 @@ public:
         return std::string(WreckPrefix) + std::string(tankName) + " Wreck";
     }
 
+    // The tank's look alone (hull, turret, gun, tracks and wheels; no body, collider, drive or
+    // gun controller): the garage's stand shows it, the garage's pictures are drawn from it.
+    static std::string ModelTemplate(std::string_view tankName) { return std::string(ModelPrefix) + std::string(tankName); }
+    static af::Object* BuildModel(af::Engine& engine, const TankDefinition& definition);
+
     // One file, checked; throws TankTemplateError.
     static TankDefinition Load(const std::filesystem::path& file);
     // `source` is the file's name: it starts every message and must be "<name>.json".
     static TankDefinition FromJson(const nlohmann::json& document, std::string_view source);
+
+    // Every assets/tanks/*.json, checked, in file-name order; throws TankTemplateError.
+    static std::vector<TankDefinition> LoadAll(const std::filesystem::path& assetFolder);
 
     // Reads assets/ammo.json and every assets/tanks/*.json and registers all the templates
     // above on the engine; installs the ammunition table as the engine's (kept alive by the

@@ -1,7 +1,7 @@
 # Writes a help2man include file with a COMMANDS section: the --help of each of armorfall's
 # commands as it prints it, so the man page says what the binary says.
 #   cmake -DEXE=bin/armorfall -DOUT=commands.h2m -P CommandsSection.cmake
-set(commands "sim" "play" "profile show" "profile clear")
+set(commands "sim" "play" "replay" "lab" "lab report" "profile show" "profile clear")
 set(text "[COMMANDS]\n")
 foreach(command IN LISTS commands)
   separate_arguments(args UNIX_COMMAND "${command} --help")

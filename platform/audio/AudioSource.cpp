@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 #include "platform/engine/Object.h"
 
@@ -41,11 +42,18 @@ void AudioSource::PlayOneShot(AudioClipPtr shot, float volumeScale) {
 }
 
 void AudioSource::OnEnable() {
+    Engine& engine = GetEngine();
+    AudioSourceList* list = engine.Service<AudioSourceList>();
+    if (!list) list = &engine.AddService<AudioSourceList>();
+    list->sources.push_back(this);
     if (playOnEnable) Play();
 }
 
 // A sound of a hidden or switched-off object stops rather than resuming later out of place.
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+    Stop();
+    if (AudioSourceList* list = GetEngine().Service<AudioSourceList>()) std::erase(list->sources, this);
+}
 
 void AudioSource::WarnNoClip(const char* what) {
     if (warnedNoClip) return;

@@ -63,4 +63,16 @@ private:
     bool warnedNoClip = false;
 };
 
+// The sources of one engine that are enabled on active objects, in the order they were enabled:
+// what a mixer walks each frame instead of every object of the scene. An engine service, made by
+// the first source to be enabled; sources join it on enable and leave it on disable.
+class AudioSourceList {
+public:
+    const std::vector<AudioSource*>& Sources() const { return sources; }
+
+private:
+    friend class AudioSource;
+    std::vector<AudioSource*> sources;
+};
+
 } // namespace af

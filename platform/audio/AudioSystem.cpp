@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine/Log.h"
+#include "platform/engine/Object.h"
 
 namespace af {
 namespace {
@@ -53,9 +54,12 @@ StereoGain AudioSystem::GainOf(const AudioSource& source) const {
 }
 
 void AudioSystem::Mix(Engine& engine, float* stereo, std::size_t frames) {
-    std::fill(stereo, stereo + 2 * frames, 0.0f);
-    for (AudioSource* source : engine.FindAll<AudioSource>()) {
-        if (!source->IsEnabled() || !source->IsPlaying()) continue;
+    if (stereo) std::fill(stereo, stereo + 2 * frames, 0.0f);
+    static const std::vector<AudioSource*> none;
+    const AudioSourceList* list = engine.Service<AudioSourceList>();
+    for (AudioSource* source : list ? list->Sources() : none) {
+        // Listed while enabled on an active object; one whose destruction is pending is silent.
+        if (source->IsDestroyed() || source->GetObject().IsDestroyed() || !source->IsPlaying()) continue;
         const StereoGain gain = GainOf(*source);
         const float pitch = Sanitised(source->pitch, 1.0f / 16, 16, 1);
         if (source->main.active) MixVoice(source->main, source->loop, pitch, gain, stereo, frames);
@@ -64,7 +68,8 @@ void AudioSystem::Mix(Engine& engine, float* stereo, std::size_t frames) {
                 MixVoice(shot, false, pitch, {gain.left * shot.volumeScale, gain.right * shot.volumeScale}, stereo, frames);
         std::erase_if(source->shots, [](const AudioSource::Voice& v) { return !v.active; });
     }
-    for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = SoftLimit(stereo[i]);
+    if (stereo)
+        for (std::size_t i = 0; i < 2 * frames; ++i) stereo[i] = SoftLimit(stereo[i]);
 }
 
 // Gains glide from the last mix's to this one's across the block, so a moving source or a
@@ -78,10 +83,12 @@ void AudioSystem::MixVoice(AudioSource::Voice& voice, bool loop, float pitch, St
     voice.lastGain = gain;
     const float steps = static_cast<float>(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        const float t = static_cast<float>(i + 1) / steps;
-        const float sample = SampleAt(s, voice.frame, loop);
-        stereo[2 * i] += sample * (from.left + (gain.left - from.left) * t);
-        stereo[2 * i + 1] += sample * (from.right + (gain.right - from.right) * t);
+        if (stereo) {
+            const float t = static_cast<float>(i + 1) / steps;
+            const float sample = SampleAt(s, voice.frame, loop);
+            stereo[2 * i] += sample * (from.left + (gain.left - from.left) * t);
+            stereo[2 * i + 1] += sample * (from.right + (gain.right - from.right) * t);
+        }
         voice.frame += pitch;
         if (voice.frame >= length) {
             if (!loop) {
@@ -104,9 +111,13 @@ void AudioSystem::FrameEnd(Engine& engine) {
     }
     frames = std::min(frames, MaxFramesPerMix);
     if (frames == 0) return;
+    if (!output) {
+        Mix(engine, nullptr, frames);  // nobody listens: playback only moves on
+        return;
+    }
     scratch.resize(2 * frames);
     Mix(engine, scratch.data(), frames);
-    if (output) output->Write(scratch.data(), frames);
+    output->Write(scratch.data(), frames);
 }
 
 } // namespace af

@@ -1,6 +1,6 @@
 #pragma once
 // The mixer. At the end of every frame it mixes the playing sources of the engine's active
-// objects into interleaved stereo floats and hands them to the output, if one is attached (the
+// objects (the engine's AudioSourceList) into interleaved stereo floats and hands them to the output, if one is attached (the
 // SDL back end); with none (headless, or no sound device) it still moves playback on by the
 // frame's real time, so sounds end on time. Everything happens on the main thread.
 //
@@ -42,7 +42,8 @@ public:
 
     // Mixes the next `frames` stereo frames of every playing source in `engine` into `stereo`
     // (2 × frames floats, overwritten) and moves their playback on by as much. Levels up to 0.8
-    // pass unchanged; louder sums are bent smoothly to stay inside −1..1.
+    // pass unchanged; louder sums are bent smoothly to stay inside −1..1. With `stereo` null the
+    // playback moves on exactly as if mixed, and no sample is computed (no output attached).
     void Mix(Engine& engine, float* stereo, std::size_t frames);
 
     void FrameEnd(Engine& engine) override;

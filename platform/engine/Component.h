@@ -1,6 +1,8 @@
 #pragma once
 // Base of every behaviour attached to an object. The engine calls the hooks below at fixed
-// moments of the frame (see Engine.h for the frame order). Hooks are empty by default.
+// moments of the frame (see Engine.h for the frame order). Hooks are empty by default; the
+// empty per-frame hooks also tell the engine that the component has none, so it stops calling
+// them (a map's thousands of props cost nothing per frame).
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,9 +50,9 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFrame() {}
-    virtual void OnPhysicsStep() {}
-    virtual void OnAfterFrame() {}
+    virtual void OnFrame() { idleHooks |= IdleFrame; }
+    virtual void OnPhysicsStep() { idleHooks |= IdlePhysicsStep; }
+    virtual void OnAfterFrame() { idleHooks |= IdleAfterFrame; }
     virtual void OnTriggerEntered(Collider& other) {}
     virtual void OnCollisionEntered(const Collision& collision) {}
     virtual void OnPause(bool paused) {}
@@ -67,6 +69,9 @@ private:
     bool enableNotified = false;  // OnEnable ran without a matching OnDisable
     bool firstFrameDone = false;
     bool destroyRequested = false;
+    // The per-frame hooks this component's class leaves empty, as found by calling them.
+    enum : unsigned char { IdleFrame = 1, IdlePhysicsStep = 2, IdleAfterFrame = 4 };
+    unsigned char idleHooks = 0;
     std::shared_ptr<LifeToken> token = std::make_shared<LifeToken>();
     std::weak_ptr<LifeToken> life = token;
 };

@@ -86,7 +86,7 @@ void Engine::DestroyAll() {
     // A destruction hook may create objects: repeat until none is left.
     while (!objects.empty()) {
         for (size_t i = 0; i < objects.size(); ++i)
-            if (objects[i] && !objects[i]->parent) DestroyNow(objects[i].get());
+            if (objects[i] && !objects[i]->parent && !objects[i]->destroyed) DestroyNow(objects[i].get());
         listsDirty = true;
         CompactLists();
     }
@@ -102,7 +102,13 @@ Object* Engine::CreateObject(std::string name, Object* parent) {
     return o;
 }
 
-void Engine::Register(Component* component) { live.push_back(component); }
+void Engine::Register(Component* component) {
+    live.push_back(component);
+    firstFramePending.push_back(component);
+    frameHooks.push_back(component);
+    physicsStepHooks.push_back(component);
+    afterFrameHooks.push_back(component);
+}
 
 void Engine::Destroy(Object* object, float delaySeconds) {
     if (!object || object->destroyRequested) return;
@@ -112,12 +118,14 @@ void Engine::Destroy(Object* object, float delaySeconds) {
     }
     object->destroyRequested = true;
     pendingObjectDestroys.emplace_back(object);
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->DestructionRequested(*object);
 }
 
 void Engine::Destroy(Component* component) {
     if (!component || component->destroyRequested) return;
     component->destroyRequested = true;
     pendingComponentDestroys.emplace_back(component);
+    for (size_t i = 0; i < systems.size(); ++i) systems[i]->DestructionRequested(*component->owner);
 }
 
 void Engine::KeepAcrossLoads(Object* object) {
@@ -197,11 +205,11 @@ void Engine::Frame(double realDelta) {
     RunFixedSteps(scaledExact);
 
     RunFirstFrames();
-    RunComponents(&Component::OnFrame, "frame");
+    RunComponents(frameHooks, &Component::OnFrame, Component::IdleFrame, "frame");
 
     RunRoutines();
 
-    RunComponents(&Component::OnAfterFrame, "after-frame");
+    RunComponents(afterFrameHooks, &Component::OnAfterFrame, Component::IdleAfterFrame, "after-frame");
 
     ProcessDestructions();
     if (!pendingScene.empty()) SwitchScene();
@@ -226,7 +234,7 @@ void Engine::RunFixedSteps(double scaledDelta) {
         time.inPhysicsStep = true;
         time.deltaTime = time.fixedDeltaTime;
         time.fixedTime += step;
-        RunComponents(&Component::OnPhysicsStep, "physics step");
+        RunComponents(physicsStepHooks, &Component::OnPhysicsStep, Component::IdlePhysicsStep, "physics step");
         for (size_t i = 0; i < systems.size(); ++i) {
             EngineSystem* s = systems[i];
             Guarded("the physics step", [&] { s->FixedStep(*this, time.fixedDeltaTime); });
@@ -240,8 +248,8 @@ void Engine::RunFixedSteps(double scaledDelta) {
 
 void Engine::RunFirstFrames() {
     // The list may grow while we walk it: a component created here gets its turn too.
-    for (size_t i = 0; i < live.size(); ++i) {
-        Component* c = live[i];
+    for (size_t i = 0; i < firstFramePending.size(); ++i) {
+        Component* c = firstFramePending[i];
         if (!c || c->firstFrameDone || c->destroyRequested || !c->enabled || !c->owner->activeInHierarchy)
             continue;
         c->firstFrameDone = true;
@@ -251,20 +259,25 @@ void Engine::RunFirstFrames() {
             ReportError(Where(*c, "first frame") + ": " + e.what());
         }
     }
+    // Disabled ones and those on inactive objects wait for a later pass.
+    std::erase_if(firstFramePending, [](const Component* c) { return !c || c->firstFrameDone || c->destroyRequested; });
 }
 
-void Engine::RunComponents(void (Component::*hook)(), const char* hookName) {
+void Engine::RunComponents(std::vector<Component*>& list, void (Component::*hook)(), unsigned char idleBit,
+                           const char* hookName) {
     // Components created during this pass wait for the next frame.
-    const size_t count = live.size();
+    const size_t count = list.size();
     for (size_t i = 0; i < count; ++i) {
-        Component* c = live[i];
-        if (!c || c->destroyRequested || !c->enabled || !c->firstFrameDone || !c->owner->activeInHierarchy)
+        Component* c = list[i];
+        if (!c || (c->idleHooks & idleBit) || c->destroyRequested || !c->enabled || !c->firstFrameDone ||
+            !c->owner->activeInHierarchy)
             continue;
         try {
             (c->*hook)();
         } catch (const std::exception& e) {
             ReportError(Where(*c, hookName) + ": " + e.what());
         }
+        if (c->idleHooks & idleBit) idleHooksFound = true;
     }
 }
 
@@ -353,6 +366,8 @@ void Engine::ProcessDestructions() {
 }
 
 void Engine::DestroyNow(Object* object) {
+    // Already taken down with a parent whose destruction was asked for first.
+    if (object->destroyed) return;
     // Collect the subtree, parents before children.
     std::vector<Object*> subtree{object};
     for (size_t i = 0; i < subtree.size(); ++i)
@@ -380,10 +395,9 @@ void Engine::DestroyNow(Object* object) {
         s.erase(std::remove(s.begin(), s.end(), object), s.end());
         object->parent = nullptr;
     }
-    for (auto& owned : objects)
-        if (owned && owned->destroyRequested &&
-            std::find(subtree.begin(), subtree.end(), owned.get()) != subtree.end())
-            objectGraveyard.push_back(std::move(owned));
+    // They stay in the list, marked, until the end of the frame moves them out in one pass: a
+    // search of the whole list for every shell that goes would cost more than the shell.
+    for (Object* o : subtree) o->destroyed = true;
     listsDirty = true;
 }
 
@@ -404,22 +418,42 @@ void Engine::DestroyComponentNow(Component* c) {
     listsDirty = true;
 }
 
+void Engine::ForEachSystem(const char* what, void (EngineSystem::*hook)(Engine&)) {
+    // A system may remove another (or itself) from the list while it is being called.
+    const std::vector<EngineSystem*> now = systems;
+    for (EngineSystem* s : now)
+        if (std::find(systems.begin(), systems.end(), s) != systems.end()) Guarded(what, [&] { (s->*hook)(*this); });
+}
+
 void Engine::SwitchScene() {
     std::string name = std::move(pendingScene);
     pendingScene.clear();
+    ForEachSystem("the scene's end", &EngineSystem::SceneEnding);
     for (auto& o : objects)
         if (o && !o->parent && !o->keepAcrossLoads && !o->destroyRequested) Destroy(o.get());
     ProcessDestructions();
     CompactLists();
     sceneName = name;
+    ForEachSystem("the scene's build", &EngineSystem::SceneBuilding);
     scenes.find(name)->second(*this);
     for (size_t i = 0; i < sceneLoadedListeners.size(); ++i) sceneLoadedListeners[i](*this);
 }
 
 void Engine::CompactLists() {
+    if (!listsDirty && !idleHooksFound) return;
+    auto drop = [](std::vector<Component*>& list, unsigned char idleBit) {
+        std::erase_if(list, [idleBit](const Component* c) { return !c || c->destroyRequested || (c->idleHooks & idleBit); });
+    };
+    drop(frameHooks, Component::IdleFrame);
+    drop(physicsStepHooks, Component::IdlePhysicsStep);
+    drop(afterFrameHooks, Component::IdleAfterFrame);
+    idleHooksFound = false;
     if (!listsDirty) return;
+    drop(firstFramePending, 0);
     live.erase(std::remove_if(live.begin(), live.end(), [](Component* c) { return !c || c->destroyRequested; }),
                live.end());
+    for (auto& owned : objects)
+        if (owned && owned->destroyed) objectGraveyard.push_back(std::move(owned));
     objects.erase(std::remove(objects.begin(), objects.end(), nullptr), objects.end());
     routines.erase(std::remove_if(routines.begin(), routines.end(), [](auto& r) { return r->id == 0; }),
                    routines.end());

@@ -11,8 +11,9 @@
 //   3. OnFirstFrame of components that have not had it, then every OnFrame;
 //   4. routines resume (game-time, real-time, next-frame and condition waits);
 //   5. OnAfterFrame (camera follow, screen markers);
-//   6. deferred destructions take effect, then a requested scene load: the old scene's objects
-//      are destroyed (but those kept across loads), the new scene's builder runs;
+//   6. deferred destructions take effect, then a requested scene load: the systems' SceneEnding,
+//      the old scene's objects are destroyed (but those kept across loads), the systems'
+//      SceneBuilding, the new scene's builder runs, the scene-loaded listeners;
 //   7. systems' FrameEnd (drawing).
 // A time scale of 0 stops fixed steps and game-time waits, not real-time waits.
 //
@@ -51,6 +52,15 @@ public:
     virtual void FixedStep(Engine&, float dt) {}
     virtual void FrameEnd(Engine&) {}
     virtual void ObjectDestroyed(Object&) {}
+    // An object, or a component of it, was marked for destruction: it goes at the end of the
+    // frame, and counts as gone from now on.
+    virtual void DestructionRequested(Object&) {}
+    // A scene load at the end of a frame: SceneEnding while the running scene still stands
+    // (SceneName() is still its name), SceneBuilding once its objects are gone, right before the
+    // new scene's builder runs (SceneName() is the new one). A recording of a battle begins and
+    // ends there, so it holds neither the scene before nor the frame that built it.
+    virtual void SceneEnding(Engine&) {}
+    virtual void SceneBuilding(Engine&) {}
 };
 
 struct EngineSettings {
@@ -205,6 +215,12 @@ public:
     size_t RunningRoutines() const { return routines.size(); }
     const RoutineClock& Clock() const { return clock; }
 
+    // The share of a fixed step that the scaled time owes but has not run yet. With the clocks
+    // in `time` and the generator's state it is all a run needs to go on exactly as another did
+    // from the same point (a replay).
+    double FixedStepBacklog() const { return fixedAccumulator; }
+    void SetFixedStepBacklog(double seconds) { fixedAccumulator = seconds; }
+
 private:
     friend class Object;
     friend class Component;
@@ -255,18 +271,28 @@ private:
     void ReportFailedRoutine(const Component& owner, std::exception_ptr failure);
     void RunFixedSteps(double scaledDelta);
     void RunFirstFrames();
-    void RunComponents(void (Component::*hook)(), const char* hookName);
+    // Runs `hook` on every component of `list` that is due for it; a component whose hook turns
+    // out to be empty (its class has none) is dropped from the list at the end of the frame.
+    void RunComponents(std::vector<Component*>& list, void (Component::*hook)(), unsigned char idleBit,
+                       const char* hookName);
     void NotifyQuit();
     void RunRoutines();
     void ProcessDestructions();
     void DestroyNow(Object* object);
     void DestroyComponentNow(Component* component);
     void SwitchScene();
+    // Calls `hook` on every system, skipping one that an earlier call removed.
+    void ForEachSystem(const char* what, void (EngineSystem::*hook)(Engine&));
     void CompactLists();
 
     EngineSettings settings;
     std::vector<std::unique_ptr<Object>> objects;
     std::vector<Component*> live;  // creation order
+    // The components still owed their first frame, and those with a per-frame hook of each kind,
+    // as far as is known: all in creation order.
+    std::vector<Component*> firstFramePending;
+    std::vector<Component*> frameHooks, physicsStepHooks, afterFrameHooks;
+    bool idleHooksFound = false;
     std::vector<EngineSystem*> systems;
     std::vector<ServiceSlot> services;  // creation order
     std::vector<std::pair<const void*, Handle<Component>>> runSlots;

@@ -81,6 +81,19 @@ struct Quat {
     Vec3 Right() const { return *this * Vec3::Right(); }
 };
 
+// Inline: the transform tree and the physics layer turn points with these many thousand times a
+// frame.
+inline Quat Quat::operator*(const Quat& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(const Vec3& v) const {
+    Vec3 q{x, y, z};
+    Vec3 t = Cross(q, v) * 2.0f;
+    return v + t * w + Cross(q, t);
+}
+
 Quat Slerp(const Quat& a, const Quat& b, float t);
 // Rotates a towards b by at most maxDegrees.
 Quat RotateTowards(const Quat& a, const Quat& b, float maxDegrees);

@@ -108,10 +108,6 @@ Object* Object::FindChild(std::string_view childName) const {
     return nullptr;
 }
 
-Vec3 Object::Position() const { return parent ? parent->TransformPoint(localPosition) : localPosition; }
-
-Quat Object::Rotation() const { return parent ? parent->Rotation() * localRotation : localRotation; }
-
 Vec3 Object::LossyScale() const {
     return parent ? Scale(parent->LossyScale(), localScale) : localScale;
 }

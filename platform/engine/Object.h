@@ -50,8 +50,9 @@ public:
     Quat localRotation;
     Vec3 localScale = Vec3::One();
 
-    Vec3 Position() const;
-    Quat Rotation() const;
+    // Inline: asked for many thousand times a frame, mostly of objects at the root.
+    Vec3 Position() const { return parent ? parent->TransformPoint(localPosition) : localPosition; }
+    Quat Rotation() const { return parent ? parent->Rotation() * localRotation : localRotation; }
     Vec3 LossyScale() const;
     void SetPosition(const Vec3& world);
     void SetRotation(const Quat& world);
@@ -141,6 +142,7 @@ private:
     bool activeSelf = true;
     bool activeInHierarchy = true;
     bool destroyRequested = false;
+    bool destroyed = false;  // its destruction has run; the engine lets go of it at the frame's end
     bool keepAcrossLoads = false;
     Object* parent = nullptr;
     std::vector<Object*> children;

@@ -163,6 +163,10 @@ bool DriveActions::WasPressed(DriveButton button) const {
     return Index(button) < DriveButtonCount && pressed[Index(button)];
 }
 
+void DriveActions::Consume(DriveButton button) {
+    if (Index(button) < DriveButtonCount) pressed[Index(button)] = false;
+}
+
 void DriveActions::SetTouchAxis(DriveAxis axis, float value) {
     if (Index(axis) >= DriveAxisCount) return;
     touchAxes[Index(axis)] = std::isfinite(value) ? Clamp(value, -1, 1) : 0.0f;

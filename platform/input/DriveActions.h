@@ -57,6 +57,9 @@ public:
     // Once per press: true in the frame a device (or on-screen button) goes down, unless the
     // action was already held through another device.
     bool WasPressed(DriveButton button) const;
+    // A reader that acted on this frame's press takes it, so readers later in the frame do not
+    // act on it again (Escape that closed an advertisement does not also leave the screen under it).
+    void Consume(DriveButton button);
 
     float Gas() const { return Axis(DriveAxis::Gas); }
     float Steering() const { return Axis(DriveAxis::Steering); }

@@ -70,6 +70,7 @@ struct NavMesh::Impl {
     std::unique_ptr<dtNavMeshQuery, QueryDeleter> query;
     dtQueryFilter filter;
     int polygons = 0;
+    NavQueryListener* listener = nullptr;
 
     // Makes the Detour mesh from finished tiles; the tiles' bytes are copied.
     bool Create(const nav::TileGrid& grid, const std::vector<nav::TileBlob>& tiles) {
@@ -205,7 +206,12 @@ bool NavMesh::NearestPoint(NavVec3 p, NavVec3& onMesh) const {
     return true;
 }
 
+void NavMesh::SetListener(NavQueryListener* listener) const { impl->listener = listener; }
+
+const dtNavMesh* NavMesh::DetourMesh() const { return IsValid() ? impl->mesh.get() : nullptr; }
+
 NavPath NavMesh::FindPath(NavVec3 start, NavVec3 end) const {
+    if (impl->listener) impl->listener->PathQueried(start, end);
     NavPath path;
     auto fail = [&](NavPathStatus status, std::string reason) {
         path.status = status;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+class dtNavMesh;
+
 namespace af {
 
 // Where a built mesh is kept between runs. An empty directory means no cache.
@@ -25,6 +27,14 @@ struct NavLoadReport {
     double seconds = 0.0;   // wall time of the whole Load
     int tiles = 0;
     int polygons = 0;
+};
+
+// Told of every path query a mesh answers: a benchmark records a battle's queries to ask the
+// same ones of the bare library. Not owned by the mesh.
+class NavQueryListener {
+public:
+    virtual ~NavQueryListener() = default;
+    virtual void PathQueried(NavVec3 start, NavVec3 end) = 0;
 };
 
 class NavMesh {
@@ -55,6 +65,11 @@ public:
     NavPath FindPath(NavVec3 start, NavVec3 end) const;
     // The closest point of the mesh within the query extents of p; false when there is none.
     bool NearestPoint(NavVec3 p, NavVec3& onMesh) const;
+
+    // For benchmarks that set the bare library beside us: the listener (null: none) and the
+    // library's own mesh (null while not valid). Queries stay main-thread only.
+    void SetListener(NavQueryListener* listener) const;
+    const dtNavMesh* DetourMesh() const;
 
 private:
     struct Impl;

@@ -303,6 +303,7 @@ struct Client::Impl final : LinkSink {
         if (!room) return;
         room->customProperties.Merge(m.properties);
         Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdate(m.properties); });
+        Notify([&](ClientListener& l) { l.OnRoomPropertiesUpdateBy(m.properties, m.sender); });
     }
     void On(RoomStateChanged& m) {
         if (!room) return;

@@ -175,6 +175,9 @@ public:
     virtual void OnPlayerLeftRoom(const NetPlayer& player) {}
     virtual void OnMasterClientSwitched(const NetPlayer& newMaster) {}
     virtual void OnRoomPropertiesUpdate(const PropertyTable& changed) {}
+    // The same update with the actor whose write it was (the relay's stamp), right after
+    // OnRoomPropertiesUpdate: a writer of a conditional update learns here that it went through.
+    virtual void OnRoomPropertiesUpdateBy(const PropertyTable& changed, std::int32_t sender) {}
     virtual void OnRoomPropertiesUpdateFailed(const std::string& message) {}
     virtual void OnRoomStateUpdate(bool open, bool visible) {}
     virtual void OnPlayerPropertiesUpdate(const NetPlayer& player, const PropertyTable& changed) {}

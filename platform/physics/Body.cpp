@@ -110,6 +110,17 @@ bool Body::IsSleeping() const { return state->inWorld && state->rigid->getActiva
 
 void Body::WakeUp() { state->rigid->activate(true); }
 
+std::optional<Bounds> Body::WorldBounds() const {
+    if (!world) return std::nullopt;
+    // As a query would: what changed since the last step is built first.
+    if (world->impl->structureDirty) world->impl->SyncStructure();
+    if (!state->inWorld || state->children.empty()) return std::nullopt;
+    // The box the broadphase holds: refreshed after every step and every teleport.
+    const btBroadphaseProxy* proxy = state->rigid->getBroadphaseHandle();
+    if (!proxy) return std::nullopt;
+    return Bounds{FromBt(proxy->m_aabbMin), FromBt(proxy->m_aabbMax)};
+}
+
 Vec3 Body::Position() const { return GetObject().Position(); }
 Quat Body::Rotation() const { return GetObject().Rotation(); }
 

@@ -10,6 +10,7 @@
 //
 // A body without a world (no PhysicsWorld on its engine) keeps its settings and does nothing.
 #include <memory>
+#include <optional>
 
 #include "PhysicsTypes.h"
 #include "platform/engine/Component.h"
@@ -79,6 +80,10 @@ public:
     // Applied at the centre of mass (no spin).
     void AddExplosionForce(float force, const Vec3& centre, float radius, float upwardsModifier = 0,
                            ForceMode mode = ForceMode::Force);
+
+    // The box around the body's solid colliders where queries find them now; none while the
+    // body is out of the simulation. A ray that misses it cannot hit any of them.
+    std::optional<Bounds> WorldBounds() const;
 
     // Centre of mass in the object's local space: the volume-weighted centre of the body's
     // solid colliders unless overridden.

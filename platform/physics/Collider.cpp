@@ -25,10 +25,12 @@ void Collider::OnCreate() {
 
 void Collider::OnEnable() {
     if (!world) OnCreate();
+    state->recheck = true;
     if (world) world->impl->structureDirty = true;
 }
 
 void Collider::OnDisable() {
+    state->recheck = true;
     if (world) world->impl->structureDirty = true;
 }
 

@@ -44,6 +44,12 @@ public:
 
     Vec3 center;            // offset of the shape in the object's local space
     bool isTrigger = false;
+    // Map geometry that never moves (terrain, props, walls) and belongs to no body: the world
+    // places it when it is added and looks at it again only when it is enabled, disabled or
+    // marked for destruction (it or its object), not at every step, so a map of a thousand trees
+    // costs nothing in between. Moving its object, changing its fields or giving it a body above
+    // takes effect only at such a moment. On a collider that is part of a body it changes nothing.
+    bool stationary = false;
 
     // The body this collider is simulated with, or nullptr when it is static.
     Body* AttachedBody() const;

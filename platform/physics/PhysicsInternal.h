@@ -39,10 +39,20 @@ struct ObjectTag {
 };
 
 // A Bullet shape built from a ShapeDesc, with whatever it needs kept alive.
+// The highest sample of each block of a heightfield's grid, so that a body can be known to
+// float clear above every triangle under it without visiting them (IdlePairs.cpp).
+struct HeightBlocks {
+    static constexpr int Cells = 1;  // block side, in cells
+    int columns = 0, rows = 0;       // blocks
+    std::vector<float> highest;      // scaled like the shape, relative to the grid's zero height
+    btVector3 cell{1, 1, 1};         // metres per cell along x and z (y unused)
+};
+
 struct BuiltShape {
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btTriangleMesh> mesh;
     std::vector<float> heights;  // the heightfield reads these in place
+    HeightBlocks blocks;         // heightfields only
     btVector3 offset{0, 0, 0};   // where Bullet's shape origin sits in the collider's frame
     Vec3 centroid;               // for the body's centre of mass, collider frame
     float volume = 0;
@@ -67,6 +77,9 @@ struct ColliderState {
     btTransform lastTransform = btTransform::getIdentity();
     ObjectTag tag;
     bool concaveWarned = false;
+    // A stationary collider is looked at again only when this is set: at its registration, when
+    // it is enabled or disabled, and when it or its object is marked for destruction.
+    bool recheck = true;
     std::string lastWarning;  // a bad value is reported once, not every step
 };
 
@@ -137,6 +150,11 @@ btCollisionShape& EmptyShape();
 // Builds Bullet's shape for a collider; an empty shape when the description has nothing to
 // build (no points, no triangles). `who` names the collider in log lines.
 BuiltShape BuildShape(const ShapeDesc& desc, const Vec3& scale, const std::string& who);
+
+// Bullet's narrow phase of the world, but for pairs whose narrow phase could change nothing this
+// step (IdlePairs.cpp), which are skipped.
+void NearCallbackSkippingIdlePairs(btBroadphasePair& pair, btCollisionDispatcher& dispatcher,
+                                   const btDispatcherInfo& info);
 bool SameShape(const ShapeDesc& a, const ShapeDesc& b);
 
 } // namespace af

@@ -1,7 +1,9 @@
 #pragma once
 // Small records shared by the physics layer's users: force modes, poses, query filters, ray hits
 // and the contact report handed to OnCollisionEntered.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/Math.h"
@@ -34,6 +36,59 @@ constexpr std::uint32_t LayerBit(int layer) {
 struct QueryFilter {
     std::uint32_t layerMask = AllLayers;  // a collider counts if its object's layer bit is set
     bool hitTriggers = false;             // trigger colliders are skipped unless this is set
+    // Colliders on this object and on its descendants count as absent: a ray cast from inside a
+    // tank looks past the tank itself in one cast. Null: nothing is left out.
+    const Object* ignore = nullptr;
+};
+
+// Told of every query the world answers, as it was asked: a benchmark records a battle's queries
+// to cast the same ones in a bare physics world. Not owned by the world.
+class QueryRecorder {
+public:
+    virtual ~QueryRecorder() = default;
+    // `direction` is of unit length; `reach` is the distance cast (infinite rays are cut short).
+    virtual void Ray(const Vec3& origin, const Vec3& direction, float reach, const QueryFilter& filter) = 0;
+    virtual void Overlap(const Vec3& centre, float radius, const QueryFilter& filter) = 0;
+};
+
+// One ray of a batch (PhysicsWorld::Raycasts).
+struct RayQuery {
+    Vec3 origin;
+    Vec3 direction;  // need not be normalised
+    float maxDistance = 0;
+};
+
+// An axis-aligned box in world space.
+struct Bounds {
+    Vec3 min, max;
+
+    // Whether the segment from `origin` along the unit vector `direction` for `length` metres
+    // comes within `slack` metres of the box (on each axis); if so, `enter` and `leave` get the
+    // distances along it where it goes in and out (clipped to 0..length).
+    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack, float& enter,
+                      float& leave) const {
+        enter = 0;
+        leave = length;
+        const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+        const float lo[3] = {min.x - slack, min.y - slack, min.z - slack};
+        const float hi[3] = {max.x + slack, max.y + slack, max.z + slack};
+        for (int i = 0; i < 3; ++i) {
+            if (d[i] == 0) {
+                if (o[i] < lo[i] || o[i] > hi[i]) return false;
+                continue;
+            }
+            float a = (lo[i] - o[i]) / d[i], b = (hi[i] - o[i]) / d[i];
+            if (a > b) std::swap(a, b);
+            enter = std::max(enter, a);
+            leave = std::min(leave, b);
+            if (enter > leave) return false;
+        }
+        return true;
+    }
+    bool MetBySegment(const Vec3& origin, const Vec3& direction, float length, float slack = 0) const {
+        float enter, leave;
+        return MetBySegment(origin, direction, length, slack, enter, leave);
+    }
 };
 
 struct RayHit {

@@ -12,60 +12,10 @@
 namespace af {
 namespace {
 
-// An "infinite" ray still needs an end point; nothing in a battle is this far away.
-constexpr float LongestRay = 100000.0f;
-
-const ObjectTag* TagOf(const btCollisionObject* o) {
-    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
-}
-
 bool GroupsMeet(const btBroadphaseProxy* a, const btBroadphaseProxy* b) {
     return (a->m_collisionFilterGroup & b->m_collisionFilterMask) != 0 &&
            (b->m_collisionFilterGroup & a->m_collisionFilterMask) != 0;
 }
-
-struct FirstHit : btCollisionWorld::RayResultCallback {
-    FirstHit(const PhysicsWorldImpl& w, const QueryFilter& f) : world(w), filter(f) {
-        m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = -1;
-    }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : 0;
-        Collider* c = world.ColliderOf(r.m_collisionObject, child);
-        if (!world.Accepts(c, filter)) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        collider = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        return r.m_hitFraction;
-    }
-    const PhysicsWorldImpl& world;
-    QueryFilter filter;
-    Collider* collider = nullptr;
-    btVector3 normal{0, 1, 0};
-};
-
-struct SphereContacts : btCollisionWorld::ContactResultCallback {
-    SphereContacts(const PhysicsWorldImpl& w, const QueryFilter& f, const btCollisionObject* q)
-        : world(w), filter(f), query(q) {
-        m_collisionFilterGroup = GroupQuery;
-        m_collisionFilterMask = -1;
-    }
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int, int indexA,
-                             const btCollisionObjectWrapper* b, int, int indexB) override {
-        if (cp.getDistance() > 0) return 0;
-        bool queryIsA = a->getCollisionObject() == query;
-        const btCollisionObject* other = queryIsA ? b->getCollisionObject() : a->getCollisionObject();
-        Collider* c = world.ColliderOf(other, queryIsA ? indexB : indexA);
-        if (world.Accepts(c, filter) && std::find(found.begin(), found.end(), c) == found.end()) found.push_back(c);
-        return 0;
-    }
-    const PhysicsWorldImpl& world;
-    QueryFilter filter;
-    const btCollisionObject* query;
-    std::vector<Collider*> found;
-};
 
 void Mix(std::uint64_t& h, const void* data, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -89,6 +39,7 @@ PhysicsWorldImpl::PhysicsWorldImpl(PhysicsWorld& o, Engine& e, const PhysicsSett
     : owner(o), engine(e), settings(s) {
     configuration = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
+    dispatcher->setNearCallback(NearCallbackSkippingIdlePairs);
     broadphase = std::make_unique<btDbvtBroadphase>();
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
@@ -137,6 +88,14 @@ void PhysicsWorld::FixedStep(Engine&, float dt) {
 
 void PhysicsWorld::ObjectDestroyed(Object& object) { impl->ForgetObject(object); }
 
+void PhysicsWorld::DestructionRequested(Object& object) {
+    // Gone for the simulation from now: the next step's sync takes the colliders out, stationary
+    // ones too.
+    for (Collider* c : object.GetComponentsInChildren<Collider>(true))
+        if (c->world == this) c->state->recheck = true;
+    impl->structureDirty = true;
+}
+
 void PhysicsWorldImpl::WriteBack() {
     for (Body* b : bodies) {
         BodyState& s = *b->state;
@@ -174,48 +133,8 @@ Collider* PhysicsWorldImpl::ColliderOf(const btCollisionObject* object, int chil
 bool PhysicsWorldImpl::Accepts(const Collider* c, const QueryFilter& filter) const {
     if (!c || !Simulated(*c)) return false;
     if (c->state->trigger && !filter.hitTriggers) return false;
+    if (filter.ignore && c->GetObject().IsChildOf(filter.ignore)) return false;
     return (LayerBit(c->GetObject().layer) & filter.layerMask) != 0;
-}
-
-std::optional<RayHit> PhysicsWorld::Raycast(const Vec3& origin, const Vec3& direction, float maxDistance,
-                                            QueryFilter filter) {
-    float length = direction.Length();
-    if (!(length > 1e-6f) || !std::isfinite(length) || std::isnan(maxDistance) || maxDistance < 0 ||
-        !std::isfinite(origin.x + origin.y + origin.z)) {
-        Log::Warning("ray cast with an unusable origin, direction or distance; it hits nothing");
-        return std::nullopt;
-    }
-    if (impl->structureDirty) impl->SyncStructure();
-    Vec3 dir = direction / length;
-    float reach = std::min(maxDistance, LongestRay);
-    btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
-    FirstHit hit(*impl, filter);
-    impl->world->rayTest(from, to, hit);
-    if (!hit.collider) return std::nullopt;
-    RayHit out;
-    out.distance = hit.m_closestHitFraction * reach;
-    out.point = origin + dir * out.distance;
-    out.normal = FromBt(hit.normal.normalized());
-    out.collider = hit.collider;
-    out.body = hit.collider->state->body;
-    return out;
-}
-
-std::vector<Collider*> PhysicsWorld::OverlapSphere(const Vec3& centre, float radius, QueryFilter filter) {
-    if (!std::isfinite(radius) || radius < 0 || !std::isfinite(centre.x + centre.y + centre.z)) {
-        Log::Warning("overlap sphere with an unusable centre or radius; it finds nothing");
-        return {};
-    }
-    if (impl->structureDirty) impl->SyncStructure();
-    btSphereShape sphere(std::max(radius, 1e-4f));
-    btCollisionObject probe;
-    probe.setCollisionShape(&sphere);
-    probe.setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(centre)));
-    SphereContacts contacts(*impl, filter, &probe);
-    impl->world->contactTest(&probe, contacts);
-    std::sort(contacts.found.begin(), contacts.found.end(),
-              [](const Collider* a, const Collider* b) { return a->state->id < b->state->id; });
-    return contacts.found;
 }
 
 float PhysicsWorld::InterpolationAlpha() const {
@@ -225,11 +144,16 @@ float PhysicsWorld::InterpolationAlpha() const {
 }
 
 std::uint64_t PhysicsWorld::StepCount() const { return impl->steps; }
+std::uint64_t PhysicsWorld::RayCount() const { return impl->rays; }
+std::uint64_t PhysicsWorld::OverlapCount() const { return impl->overlaps; }
+void PhysicsWorld::SetRecorder(QueryRecorder* recorder) { impl->recorder = recorder; }
 
 size_t PhysicsWorld::BodyCount() const {
     return static_cast<size_t>(std::count_if(impl->bodies.begin(), impl->bodies.end(),
                                              [](const Body* b) { return b->state->inWorld; }));
 }
+
+const std::vector<Body*>& PhysicsWorld::Bodies() const { return impl->bodies; }
 
 size_t PhysicsWorld::ColliderCount() const {
     size_t n = 0;

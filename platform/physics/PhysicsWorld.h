@@ -24,6 +24,7 @@
 
 namespace af {
 
+class Body;
 struct PhysicsWorldImpl;
 
 struct PhysicsSettings {
@@ -46,13 +47,27 @@ public:
     std::optional<RayHit> Raycast(const Vec3& origin, const Vec3& direction,
                                   float maxDistance = std::numeric_limits<float>::infinity(),
                                   QueryFilter filter = {});
+    // Several rays that lie close together (a tank's wheel rays), each answered exactly as
+    // Raycast would answer it alone, with one walk of the broadphase for all of them. `hits`
+    // gets one entry per ray, in order.
+    void Raycasts(const std::vector<RayQuery>& rays, std::vector<std::optional<RayHit>>& hits,
+                  QueryFilter filter = {});
     // Every collider overlapping the sphere, each once, in a stable order.
     std::vector<Collider*> OverlapSphere(const Vec3& centre, float radius, QueryFilter filter = {});
+
+    // Ray casts and overlap tests answered so far (refused ones not counted): what benchmarks
+    // price at the bare library's rates, and what tests of a rule's query budget read.
+    std::uint64_t RayCount() const;
+    std::uint64_t OverlapCount() const;
+    // Null: none (the default).
+    void SetRecorder(QueryRecorder* recorder);
 
     // Where the current frame sits between the last two physics steps, for Body::InterpolatedPose.
     float InterpolationAlpha() const;
     std::uint64_t StepCount() const;
     size_t BodyCount() const;      // bodies in the simulation
+    // Every registered body, in registration order (those out of the simulation too).
+    const std::vector<Body*>& Bodies() const;
     size_t ColliderCount() const;  // colliders in the simulation (static, trigger or in a body)
     // A hash of every body's pose and velocity, for determinism checks.
     std::uint64_t StateHash() const;
@@ -60,6 +75,7 @@ public:
     // EngineSystem.
     void FixedStep(Engine& engine, float dt) override;
     void ObjectDestroyed(Object& object) override;
+    void DestructionRequested(Object& object) override;
 
 private:
     friend class Body;

@@ -87,6 +87,21 @@ void BuildHeightfield(const ShapeDesc& d, const Vec3& scale, BuiltShape& out, co
                                                              1, false);
     shape->setLocalScaling(btVector3(d.cellSize * scale.x, scale.y, d.cellSize * scale.z));
     shape->buildAccelerator();
+    HeightBlocks& b = out.blocks;
+    b.columns = (d.columns - 1 + HeightBlocks::Cells - 1) / HeightBlocks::Cells;
+    b.rows = (d.rows - 1 + HeightBlocks::Cells - 1) / HeightBlocks::Cells;
+    b.cell = btVector3(d.cellSize * scale.x, scale.y, d.cellSize * scale.z);
+    b.highest.assign(static_cast<size_t>(b.columns) * static_cast<size_t>(b.rows), -BT_LARGE_FLOAT);
+    for (int r = 0; r < d.rows; ++r)
+        for (int c = 0; c < d.columns; ++c) {
+            // A sample on a block's edge belongs to both blocks that share it.
+            const float h = out.heights[static_cast<size_t>(r) * static_cast<size_t>(d.columns) + static_cast<size_t>(c)] * scale.y;
+            for (int br = std::max(0, (r - 1) / HeightBlocks::Cells); br <= std::min(b.rows - 1, r / HeightBlocks::Cells); ++br)
+                for (int bc = std::max(0, (c - 1) / HeightBlocks::Cells); bc <= std::min(b.columns - 1, c / HeightBlocks::Cells); ++bc) {
+                    float& top = b.highest[static_cast<size_t>(br) * static_cast<size_t>(b.columns) + static_cast<size_t>(bc)];
+                    top = std::max(top, h);
+                }
+        }
     // Bullet centres the grid on its bounding box; ours starts at the object.
     out.offset = btVector3(0.5f * static_cast<float>(d.columns - 1) * d.cellSize * scale.x,
                            0.5f * (minH + maxH) * scale.y,

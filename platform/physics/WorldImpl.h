@@ -21,6 +21,14 @@ struct PairFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// A ray as Bullet takes it.
+struct RaySegment {
+    size_t index = 0;        // in a batch
+    Vec3 origin, direction;  // the direction of unit length
+    float reach = 0;
+    btVector3 from, to;
+};
+
 struct PhysicsWorldImpl {
     PhysicsWorldImpl(PhysicsWorld& owner, Engine& engine, const PhysicsSettings& settings);
     ~PhysicsWorldImpl();
@@ -37,9 +45,17 @@ struct PhysicsWorldImpl {
     PairFilter pairFilter;
 
     std::vector<Collider*> colliders;  // registration order
+    std::vector<Collider*> followers;  // of those, the ones SyncPoses moves (SyncStructure lists them)
+    bool followersStale = true;
     std::vector<Body*> bodies;         // registration order
     std::uint64_t nextId = 1;
     std::uint64_t steps = 0;
+    std::uint64_t rays = 0, overlaps = 0;
+    QueryRecorder* recorder = nullptr;
+    // Scratch of the batched ray casts, kept between calls.
+    std::vector<RaySegment> raySegments;
+    std::vector<const btDbvtNode*> rayLeaves;
+    btAlignedObjectArray<const btDbvtNode*> rayStack;
     bool structureDirty = true;
     float lastDt = 0.02f;
 
@@ -57,6 +73,7 @@ struct PhysicsWorldImpl {
     // Before a step or a query (WorldSync.cpp).
     void SyncStructure();
     void SyncPoses(float dt);
+    void FollowObject(Collider& c);  // a collider with an object of its own takes its object's pose
     void RebuildBody(Body& b);
     void Unplace(Collider& c);
     void WakeAround(const btCollisionObject& gone);
@@ -79,6 +96,10 @@ struct PhysicsWorldImpl {
 };
 
 Body* NearestBody(const Collider& c);
+
+inline const ObjectTag* TagOf(const btCollisionObject* o) {
+    return o ? static_cast<const ObjectTag*>(o->getUserPointer()) : nullptr;
+}
 bool Simulated(const Component& c);
 
 } // namespace af

@@ -83,6 +83,7 @@ void PhysicsWorldImpl::Register(Collider& c) {
     ColliderState& s = *c.state;
     if (s.registered) return;
     s.registered = true;
+    s.recheck = true;
     s.id = nextId++;
     colliders.push_back(&c);
     structureDirty = true;
@@ -161,6 +162,7 @@ void PhysicsWorldImpl::Unplace(Collider& c) {
     }
     if (s.body && !s.trigger) s.body->state->needsRebuild = true;
     s.placed = false;
+    followersStale = true;
     s.body = nullptr;
     s.trigger = false;
     s.childIndex = -1;
@@ -181,6 +183,7 @@ void PhysicsWorldImpl::WakeAround(const btCollisionObject& gone) {
 void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
     ColliderState& s = *c.state;
     s.placed = true;
+    followersStale = true;
     s.body = body;
     s.trigger = trigger;
     s.tag = {body, &c};
@@ -195,14 +198,24 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
     s.lastTransform = ColliderWorldTransform(c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
     s.object->setWorldTransform(s.lastTransform);
     int group, mask;
-    if (trigger) {
+    if (trigger && !body && c.stationary) {
+        // Map geometry, asleep like the rest of the map: Bullet neither refreshes its box every
+        // step nor keeps it among the moving objects, and a body that moves into it meets it all
+        // the same. A body at rest inside it when it appears is woken below, to be noticed too.
+        s.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_STATIC_OBJECT);
+        s.object->setActivationState(ISLAND_SLEEPING);
+        group = GroupStaticTrigger;
+        mask = GroupDynamic | GroupKinematic | GroupQuery;
+    } else if (trigger) {
         // Kinematic in Bullet's eyes: never integrated, never asleep, so it notices sleepers.
         s.object->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE | btCollisionObject::CF_KINEMATIC_OBJECT);
         s.object->setActivationState(DISABLE_DEACTIVATION);
         group = body ? GroupBodyTrigger : GroupStaticTrigger;
-        // A moving trigger (a detection zone) looks for bodies; against the static world it would
-        // only test thousands of terrain triangles every step for nothing.
-        mask = body ? (MaskAll & ~GroupStatic) : (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery);
+        // A moving trigger (a detection zone) looks for bodies and other moving triggers: against
+        // the static world and the map's triggers it would only test thousands of terrain
+        // triangles and every prop in its reach, every step, for entries nobody listens to.
+        mask = body ? (GroupDynamic | GroupKinematic | GroupBodyTrigger | GroupQuery)
+                    : (GroupDynamic | GroupKinematic | GroupQuery);
     } else {
         s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
         // Asleep like Bullet's own static bodies, so pairs with sleeping bodies cost nothing.
@@ -211,12 +224,17 @@ void PhysicsWorldImpl::Place(Collider& c, Body* body, bool trigger) {
         mask = GroupDynamic | GroupQuery;
     }
     world->addCollisionObject(s.object.get(), group, mask);
+    if (trigger && !body && c.stationary) WakeAround(*s.object);
 }
 
 void PhysicsWorldImpl::SyncStructure() {
     std::vector<BuiltShape> retired;  // shapes a compound may still point at until rebuilt
     for (Collider* c : colliders) {
         ColliderState& s = *c->state;
+        // Stationary map geometry only when something happened to it (Collider::stationary).
+        const bool fixedInPlace = c->stationary && !s.body;
+        if (fixedInPlace && !s.recheck) continue;
+        s.recheck = false;
         bool active = Simulated(*c);
         Body* body = active ? NearestBody(*c) : nullptr;
         if (body && !Simulated(*body)) active = false, body = nullptr;
@@ -233,7 +251,10 @@ void PhysicsWorldImpl::SyncStructure() {
             }
         }
         if (s.placed && (!active || body != s.body || c->isTrigger != s.trigger)) Unplace(*c);
-        if (active && !s.placed) Place(*c, body, c->isTrigger);
+        if (active && !s.placed)
+            Place(*c, body, c->isTrigger);
+        else if (fixedInPlace && s.object)
+            FollowObject(*c);  // in case it was moved since it was placed
     }
     for (Body* b : bodies) {
         BodyState& s = *b->state;
@@ -248,6 +269,14 @@ void PhysicsWorldImpl::SyncStructure() {
             AddBodyToWorld(*b);
     }
     structureDirty = false;
+    if (followersStale) {
+        // The colliders with a Bullet object of their own that follow their objects at each step,
+        // in registration order: bodies' triggers and static geometry that is not stationary.
+        followers.clear();
+        for (Collider* c : colliders)
+            if (c->state->object && !(c->stationary && !c->state->body)) followers.push_back(c);
+        followersStale = false;
+    }
 }
 
 void PhysicsWorldImpl::RebuildBody(Body& b) {
@@ -421,15 +450,16 @@ void PhysicsWorldImpl::SyncPoses(float dt) {
         s.preStepAngularVelocity = s.rigid->getAngularVelocity();
         s.preStepCenter = s.rigid->getCenterOfMassPosition();
     }
-    for (Collider* c : colliders) {
-        ColliderState& s = *c->state;
-        if (!s.object) continue;
-        btTransform t = ColliderWorldTransform(*c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
-        if (t == s.lastTransform) continue;
-        s.object->setWorldTransform(t);
-        world->updateSingleAabb(s.object.get());
-        s.lastTransform = t;
-    }
+    for (Collider* c : followers) FollowObject(*c);
+}
+
+void PhysicsWorldImpl::FollowObject(Collider& c) {
+    ColliderState& s = *c.state;
+    btTransform t = ColliderWorldTransform(c) * btTransform(btQuaternion::getIdentity(), s.shape.offset);
+    if (t == s.lastTransform) return;
+    s.object->setWorldTransform(t);
+    world->updateSingleAabb(s.object.get());
+    s.lastTransform = t;
 }
 
 btTransform PhysicsWorldImpl::ColliderWorldTransform(const Collider& c) const {

@@ -89,6 +89,7 @@ public:
     WorldToClip CameraProjection() const;
 
 private:
+    friend class SceneSnapshot;  // draws other scenes by the same view and light rules
     Renderer(Window& window, const RendererSettings& settings);
     bool Init(std::string* error);
     bool EnsureTarget(int width, int height);

@@ -60,32 +60,52 @@ std::vector<UiBox> GridLayout::Arrange(const UiBox& content) const {
     return boxes;
 }
 
-std::vector<UiBox> VerticalLayout::Arrange(const UiBox& content) const {
-    std::vector<Object*> children = PlacedChildren();
+namespace {
+
+// Children one after another along x (`across` false: along y), each as large as its anchors
+// make it inside the container, or sharing the main axis evenly (`shareMain`) and stretched
+// across (`fillCross`).
+std::vector<UiBox> ArrangeInLine(const std::vector<Object*>& children, const UiBox& inner, float spacing,
+                                 bool shareMain, bool fillCross, UiAlign alignment, bool alongX) {
     std::vector<UiBox> boxes;
     if (children.empty()) return boxes;
-    UiBox inner = Inner(content);
-    float n = static_cast<float>(children.size());
-    float sharedHeight = std::max(0.0f, (inner.h - spacing * (n - 1)) / n);
+    const float n = static_cast<float>(children.size());
+    const float mainSpan = alongX ? inner.w : inner.h;
+    const float shared = std::max(0.0f, (mainSpan - spacing * (n - 1)) / n);
 
-    std::vector<UiVec2> sizes;
+    std::vector<UiVec2> sizes;  // x: main axis, y: cross axis
     float total = spacing * (n - 1);
     for (Object* child : children) {
-        // A child's own size is what its anchors would give it inside the container.
         UiBox natural = inner;
         if (auto* r = child->GetComponent<WidgetRect>()) natural = r->Resolve(inner);
-        UiVec2 size{controlChildWidth ? inner.w : natural.w,
-                    controlChildHeight ? sharedHeight : natural.h};
-        sizes.push_back(size);
-        total += size.y;
+        const float main = shareMain ? shared : alongX ? natural.w : natural.h;
+        const float cross = fillCross ? (alongX ? inner.h : inner.w) : alongX ? natural.h : natural.w;
+        sizes.push_back({main, cross});
+        total += main;
     }
-    float y = inner.y + (inner.h - total) * VerticalFraction(childAlignment);
+    const float mainStart = alongX ? inner.x : inner.y, crossStart = alongX ? inner.y : inner.x;
+    const float crossSpan = alongX ? inner.h : inner.w;
+    const float mainFraction = alongX ? HorizontalFraction(alignment) : VerticalFraction(alignment);
+    const float crossFraction = alongX ? VerticalFraction(alignment) : HorizontalFraction(alignment);
+    float at = mainStart + (mainSpan - total) * mainFraction;
     for (const UiVec2& size : sizes) {
-        float x = inner.x + (inner.w - size.x) * HorizontalFraction(childAlignment);
-        boxes.push_back({x, y, size.x, size.y});
-        y += size.y + spacing;
+        const float cross = crossStart + (crossSpan - size.y) * crossFraction;
+        boxes.push_back(alongX ? UiBox{at, cross, size.x, size.y} : UiBox{cross, at, size.y, size.x});
+        at += size.x + spacing;
     }
     return boxes;
+}
+
+} // namespace
+
+std::vector<UiBox> VerticalLayout::Arrange(const UiBox& content) const {
+    return ArrangeInLine(PlacedChildren(), Inner(content), spacing, controlChildHeight, controlChildWidth,
+                         childAlignment, false);
+}
+
+std::vector<UiBox> HorizontalLayout::Arrange(const UiBox& content) const {
+    return ArrangeInLine(PlacedChildren(), Inner(content), spacing, controlChildWidth, controlChildHeight,
+                         childAlignment, true);
 }
 
 } // namespace af

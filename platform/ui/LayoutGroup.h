@@ -1,6 +1,6 @@
 #pragma once
 // Containers that place their children instead of the children's anchors: the team columns of
-// health bars, the mission list, crew grids. Children are placed in sibling order; inactive
+// health bars, the mission list, crew grids, the rows of the garage's screens. Children are placed in sibling order; inactive
 // children and those marked `ignoreLayout` take no place. The canvas asks a container for its
 // children's rectangles while it lays out, so nothing is stored in the children's anchors.
 #include <vector>
@@ -45,6 +45,17 @@ class VerticalLayout : public LayoutGroup {
 public:
     float spacing = 0;
     // Stretch children to the inner width; share the inner height out evenly between them.
+    bool controlChildWidth = false;
+    bool controlChildHeight = false;
+
+    std::vector<UiBox> Arrange(const UiBox& content) const override;
+};
+
+// The same along x: children left to right.
+class HorizontalLayout : public LayoutGroup {
+public:
+    float spacing = 0;
+    // Share the inner width out evenly between the children; stretch them to the inner height.
     bool controlChildWidth = false;
     bool controlChildHeight = false;
 

@@ -1,6 +1,7 @@
 #include "Markup.h"
 
 #include <optional>
+#include <utility>
 #include <string>
 
 namespace af {
@@ -12,16 +13,38 @@ struct Style {
     std::vector<UiColor> colours;  // innermost last
 };
 
-void Append(std::vector<UiTextRun>& runs, std::string_view text, const Style& style,
+// Plain text with its escapes turned back into the characters they stand for.
+std::string Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            bool matched = false;
+            for (auto [escape, character] : {std::pair<std::string_view, char>{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}})
+                if (text.substr(i, escape.size()) == escape) {
+                    out.push_back(character);
+                    i += escape.size() - 1;
+                    matched = true;
+                    break;
+                }
+            if (matched) continue;
+        }
+        out.push_back(text[i]);
+    }
+    return out;
+}
+
+void Append(std::vector<UiTextRun>& runs, std::string_view raw, const Style& style,
             const UiColor& base) {
-    if (text.empty()) return;
+    if (raw.empty()) return;
+    const std::string text = Unescape(raw);
     bool bold = style.boldDepth > 0;
     UiColor colour = style.colours.empty() ? base : style.colours.back();
     if (!runs.empty() && runs.back().bold == bold && runs.back().color == colour) {
         runs.back().text.append(text);
         return;
     }
-    runs.push_back({std::string(text), bold, colour});
+    runs.push_back({text, bold, colour});
 }
 
 // Applies the tag `tag` (the text between '<' and '>') to `style`; false when it is not ours.
@@ -86,6 +109,18 @@ std::vector<UiTextRun> ParseMarkup(std::string_view text, const UiColor& baseCol
     }
     Append(runs, text.substr(pending), style, baseColor);
     return runs;
+}
+
+std::string EscapeMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else if (c == '&') out += "&amp;";
+        else out.push_back(c);
+    }
+    return out;
 }
 
 } // namespace af

@@ -22,6 +22,12 @@ std::vector<UiRoot*> ScreenCanvases(Engine& engine) {
 
 } // namespace
 
+Object* PointerTarget(Engine& engine, float x, float y) {
+    for (UiRoot* root : ScreenCanvases(engine))
+        if (Object* hit = root->ObjectAt(x, y)) return hit;
+    return nullptr;
+}
+
 UiRoot* PointerRouter::OfferDown(float x, float y, int pointer) {
     for (UiRoot* root : ScreenCanvases(engine))
         if (root->PointerDown(x, y, pointer)) return root;

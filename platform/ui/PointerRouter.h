@@ -15,6 +15,7 @@
 namespace af {
 
 class Engine;
+class Object;
 class UiRoot;
 
 // Gets the fingers no canvas took. Pointer ids are the router's (small, stable while down).
@@ -27,6 +28,10 @@ public:
     // Every finger is gone at once (focus lost, a scene load).
     virtual void ReleaseFingers() = 0;
 };
+
+// The object a press at a screen point would go to: the topmost object that catches pointers on
+// the topmost canvas that has one there (the order presses are offered in); null when none.
+Object* PointerTarget(Engine& engine, float x, float y);
 
 class PointerRouter {
 public:

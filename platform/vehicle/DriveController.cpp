@@ -80,7 +80,10 @@ TankDriver* DriveController::Driver() const {
 TankCommand DriveController::TakeCommand() {
     TankCommand next;
     if (controllable && !externalControl)
-        if (TankDriver* d = Driver()) next = d->NextCommand(*this);
+        if (TankDriver* d = Driver()) {
+            next = d->NextCommand(*this);
+            ++commandsTaken;
+        }
     if (requestedAmmo >= 0) {
         next.selectAmmo = requestedAmmo;
         requestedAmmo = -1;
@@ -178,11 +181,15 @@ void DriveController::Suspend(Body& b, GroundState& ground) {
     PhysicsWorld& world = *b.World();
     float reach = settings.restLength + settings.wheelRadius;
     contacts.resize(settings.wheels.size());
+    // The wheels' rays go out together: they lie within the hull's reach of each other.
+    wheelRays.resize(settings.wheels.size());
+    for (size_t i = 0; i < settings.wheels.size(); ++i) wheelRays[i] = {o.TransformPoint(settings.wheels[i].anchor), -up, reach};
+    world.Raycasts(wheelRays, wheelHits);
     for (size_t i = 0; i < settings.wheels.size(); ++i) {
         WheelContact& c = contacts[i];
         c = {};
-        Vec3 anchor = o.TransformPoint(settings.wheels[i].anchor);
-        auto hit = world.Raycast(anchor, -up, reach);
+        const Vec3 anchor = wheelRays[i].origin;
+        const std::optional<RayHit>& hit = wheelHits[i];
         // Wheels roll on the ground and on props, not on other vehicles: a tank meeting another
         // meets it with its hull, instead of being lifted onto it by its springs.
         if (!hit || hit->body == &b || (hit->body && hit->body->GetObject().GetComponent<DriveController>())) continue;
@@ -237,6 +244,9 @@ void DriveController::Drive(Body& b, float dt, const GroundState& ground) {
     trackSpeed[0] = forwardSpeed + yawRate * halfGauge[0];
     trackSpeed[1] = forwardSpeed - yawRate * halfGauge[1];
     if (ground.totalLoad <= 0) return;  // in the air the tracks have nothing to push on
+    // A tank driven from another machine is moved by that machine's state: its tracks neither
+    // push nor brake here (they would drag the copy behind it); the springs still carry it.
+    if (externalControl) return;
 
     const float gasIn = command.throttle;
     const float brakeIn = command.brake;

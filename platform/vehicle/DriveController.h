@@ -11,12 +11,15 @@
 // switched off (destroyed) or driven from another machine takes no command. The game's tank
 // controller sets maxSpeed and switches `controllable` off when the tank is destroyed.
 #include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
 #include "platform/engine/Math.h"
+#include "platform/physics/PhysicsTypes.h"
 #include "platform/vehicle/TankCommand.h"
 
 namespace af {
@@ -73,7 +76,8 @@ public:
     // True for a computer-driven tank: set by Initialize() from its driver. A template setting
     // until then.
     bool isAi = false;
-    // True for a tank driven from another machine: no local command reaches it.
+    // True for a tank driven from another machine: no local command reaches it, and its tracks
+    // neither push nor brake (the other machine's state moves it); its springs still carry it.
     bool externalControl = false;
 
     // Finds the tank's driver among its components when none was set (a computer's brain sets
@@ -88,6 +92,9 @@ public:
     TankDriver* Driver() const;
     // The command applied in the last physics step.
     const TankCommand& Command() const { return command; }
+    // How many times the drive has asked its driver for a command: a recorder keeps the applied
+    // command of each of those steps, and a replay's list is asked exactly as often.
+    std::uint64_t CommandsTaken() const { return commandsTaken; }
     // The ammunition buttons' choice: merged into the next step's command, whoever drives.
     void RequestAmmo(int row) { requestedAmmo = row; }
     // The row asked for and not yet loaded; -1 when none is waiting.
@@ -140,6 +147,8 @@ private:
 
     DriveSettings settings;
     std::vector<WheelContact> contacts;
+    std::vector<RayQuery> wheelRays;  // scratch of each step's suspension rays
+    std::vector<std::optional<RayHit>> wheelHits;
     std::array<float, 2> halfGauge{1.2f, 1.2f};
     Handle<Body> body;
     Handle<GunController> gun;
@@ -149,6 +158,7 @@ private:
     Handle<Component> driverOwner;  // set when the driver is a component
     bool driverIsComponent = false;
     TankCommand command;
+    std::uint64_t commandsTaken = 0;
     int requestedAmmo = -1;
     float forwardSpeed = 0;
     std::array<float, 2> trackSpeed{0, 0};

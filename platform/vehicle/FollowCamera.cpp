@@ -6,33 +6,21 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
-#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsWorld.h"
 
 namespace af {
 namespace {
 
-// Rays start inside the target's own colliders; those hits are stepped over, a few at most.
-constexpr int MaxSkippedHits = 4;
 // The ground probe starts this far above the camera.
 constexpr float ProbeHeight = 200;
 
-bool PartOf(const Collider& c, const Object* root) {
-    const Object& o = c.GetObject();
-    return root && (&o == root || o.IsChildOf(root));
-}
-
-// The first hit along the ray that is not part of `ignored`.
+// The first hit along the ray that is not part of `ignored` (rays start inside the target's
+// own colliders): one cast that passes the target by.
 std::optional<RayHit> FirstOther(PhysicsWorld& world, Vec3 origin, const Vec3& direction, float length,
                                  const Object* ignored) {
-    for (int i = 0; i < MaxSkippedHits && length > 0; ++i) {
-        auto hit = world.Raycast(origin, direction, length);
-        if (!hit || !hit->collider || !PartOf(*hit->collider, ignored)) return hit;
-        float step = hit->distance + 0.05f;
-        origin = origin + direction * step;
-        length -= step;
-    }
-    return std::nullopt;
+    QueryFilter filter;
+    filter.ignore = ignored;
+    return world.Raycast(origin, direction, length, filter);
 }
 
 // The exact step of a critically damped spring toward a still goal: the same path for any split

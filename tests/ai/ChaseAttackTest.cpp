@@ -2,6 +2,8 @@
 // values, and the fire order.
 #include "tests/ai/AiRig.h"
 
+#include "game/ai/Steering.h"
+
 #include <cmath>
 
 namespace ai_test {
@@ -66,6 +68,22 @@ TEST_F(Fight, AnotherTankBetweenStillCountsAsSightButNotAsALineOfFire) {
     ASSERT_GE(brain->nmp.corners.size(), 2u) << "a path towards the target";
     EXPECT_NEAR(brain->nmp.corners.back().z, 40, 0.5f);
     EXPECT_FLOAT_EQ(brain->command.throttle, 1) << "the target lies ahead";
+}
+
+TEST_F(Fight, TheLineOfFireIsCastOnlyWhenItCanMeetTheTarget) {
+    RigTank ahead = Start({0, 0, 30});
+    RigTank aside = ArmedTank(Tank::AllyType::Nazy, {40, 0, 0}, true);
+    Frames(1);
+    af::PhysicsWorld& w = *engine.Service<af::PhysicsWorld>();
+    std::uint64_t before = w.RayCount();
+    EXPECT_TRUE(Steering::CanHit(*brain, ahead.controller));
+    EXPECT_EQ(w.RayCount() - before, 1u);
+    before = w.RayCount();
+    EXPECT_FALSE(Steering::CanHit(*brain, aside.controller)) << "the barrel points along +Z";
+    EXPECT_EQ(w.RayCount() - before, 0u) << "a line that misses the target's box needs no ray";
+    before = w.RayCount();
+    EXPECT_TRUE(Steering::TargetIsVisible(*brain, aside.controller, {0, 1, 0}));
+    EXPECT_EQ(w.RayCount() - before, 1u);
 }
 
 TEST_F(Fight, DistanceAloneNeverEndsAChase) {

@@ -183,8 +183,30 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"DestroyedIgnoredNextStillTested", {{T::Nazy, {30, 0, 0}}, {T::Nazy, {-30, 0, 0}, true}}, 0},
         SearchCase{"AnAllyInTheWayHidesTheEnemy", {{T::AntiNazy, {0, 0, 20}}, {T::Nazy, {0, 0, 50}}}, -1},
         SearchCase{"TheTankActuallyHitIsChased", {{T::Nazy, {0, 0, 20}, false, false}, {T::Nazy, {0, 0, 50}}}, 0},
-        SearchCase{"AWallHidesTheEnemy", {{T::Nazy, {0, 0, 50}}}, -1, true}),
+        SearchCase{"AWallHidesTheEnemy", {{T::Nazy, {0, 0, 50}}}, -1, true},
+        // Rays toward allies and far tanks are skipped only where no living enemy could be struck.
+        SearchCase{"AnEnemyInTheWayOfTheRayTowardAnAlly", {{T::AntiNazy, {0, 0, 50}}, {T::Nazy, {0, 0, 20}, false, false}}, 1},
+        SearchCase{"AnEnemyInTheWayOfTheRayTowardAFarTank", {{T::Nazy, {0, 0, 150}}, {T::Nazy, {0, 0, 30}, false, false}}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Patrol, ASearchCastsOnlyTheRaysThatMayStrikeALivingEnemy) {
+    Start();
+    gm->allTanks.push_back(tank.controller);
+    std::vector<RigTank> others;
+    for (const Vec3& at : {Vec3{-30, 0, 0}, Vec3{0, 0, -30}, Vec3{30, 0, 30}})
+        others.push_back(ArmedTank(Tank::AllyType::AntiNazy, at, true));
+    others.push_back(ArmedTank(Tank::AllyType::Nazy, {30, 0, 0}, true));
+    others.back().controller->IsDestroy(true);
+    others.push_back(ArmedTank(Tank::AllyType::Nazy, {0, 0, 40}, true));
+    for (RigTank& t : others) gm->allTanks.push_back(t.controller);
+    Frames(1);
+    af::PhysicsWorld& world = *engine.Service<af::PhysicsWorld>();
+    const std::uint64_t before = world.RayCount();
+    patrol->SearchTarget();
+    // One ray, toward the living enemy; none toward the three allies, the wreck or itself.
+    EXPECT_EQ(world.RayCount() - before, 1u);
+    EXPECT_EQ(brain->chaseState->chaseTarget.Get(), others.back().controller);
+}
 
 } // namespace
 } // namespace ai_test

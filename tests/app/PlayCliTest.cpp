@@ -51,9 +51,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"UnknownSize", "--size Huge", "--size must be One, Two, Three or Four"},
                       Refusal{"UnknownSide", "--side Neutral", "--side must be AntiNazy or Nazy"},
                       Refusal{"MissionOnTheBattlefield", "--mission 2", "--mission is for --mode missions"},
-                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield or tutorial"},
+                      Refusal{"UnknownMode", "--mode arcade", "--mode must be missions, battlefield, tutorial or multiplayer"},
                       Refusal{"MapInTheTutorial", "--mode tutorial --map Steppe", "--map is not for --mode tutorial"},
-                      Refusal{"SizeInTheTutorial", "--mode tutorial --size One", "--size is not for --mode tutorial"}),
+                      Refusal{"SizeInTheTutorial", "--mode tutorial --size One", "--size is not for --mode tutorial"},
+                      Refusal{"RecordTheTutorial", "--mode tutorial --record x.afreplay",
+                              "--record is not for --mode tutorial"},
+                      Refusal{"AScriptWithABattle", "--script x.txt --mode missions", "--script starts in the menu"},
+                      Refusal{"AScriptThatIsNotThere", "--script /nonexistent/walk.txt", "cannot read the script"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The tutorial without a window is the tutorial's sim: its pilot plays it through to its win.

@@ -289,6 +289,63 @@ TEST(MixerPlayback, PlayRestartsStopSilencesAndHiddenObjectsStop) {
     EXPECT_TRUE(s->IsPlaying());
 }
 
+TEST(MixerSources, OnlySourcesEnabledOnActiveObjectsAreListedAndMixed) {
+    Mixer m;
+    auto listed = [&] {
+        const AudioSourceList* list = m.engine.Service<AudioSourceList>();
+        return list ? list->Sources().size() : 0u;
+    };
+    auto loud = [&](Object* parent) {
+        AudioSource* s = m.Source(Constant(1000, 0.25f));
+        if (parent) s->GetObject().SetParent(parent);
+        s->loop = true;
+        s->Play();
+        return s;
+    };
+    Object* group = m.engine.CreateObject("group");
+    AudioSource* a = loud(nullptr);
+    loud(group);
+    AudioSource* c = loud(nullptr);
+    EXPECT_EQ(listed(), 3u);
+    EXPECT_NEAR(m.Mix(1)[0], 0.75f, 1e-6f);
+
+    group->SetActive(false);  // the second source's parent: it leaves
+    c->SetEnabled(false);
+    EXPECT_EQ(listed(), 1u);
+    EXPECT_NEAR(m.Mix(1)[0], 0.25f, 1e-6f);
+
+    c->SetEnabled(true);  // back, silent until played again
+    c->Play();
+    EXPECT_EQ(listed(), 2u);
+    EXPECT_NEAR(m.Mix(1)[0], 0.5f, 1e-6f);
+
+    m.engine.Destroy(&a->GetObject());  // pending until the frame ends: already silent
+    EXPECT_NEAR(m.Mix(1)[0], 0.25f, 1e-6f);
+    m.engine.Frame(0.01);
+    EXPECT_EQ(listed(), 1u);
+}
+
+TEST(MixerPlayback, WithNowhereToWritePlaybackMovesOnExactlyAsWhenMixed) {
+    Mixer heard, unheard;
+    std::vector<AudioSource*> sources;
+    for (Mixer* m : {&heard, &unheard}) {
+        AudioSource* s = m->Source(Ramp(3000), {4, 0, 9});
+        s->loop = true;
+        s->spatial = true;
+        s->pitch = 1.37f;
+        s->Play();
+        s->PlayOneShot(Ramp(500), 0.5f);
+        sources.push_back(s);
+    }
+    for (std::size_t frames : {100u, 441u, 7u, 2000u}) {
+        heard.Mix(frames);
+        unheard.audio.Mix(unheard.engine, nullptr, frames);
+        EXPECT_EQ(sources[0]->Time(), sources[1]->Time());
+        EXPECT_EQ(sources[0]->IsPlaying(), sources[1]->IsPlaying());
+    }
+    EXPECT_EQ(heard.Mix(300), unheard.Mix(300)) << "the next block sounds the same in both";
+}
+
 TEST(MixerPlayback, NothingToPlayIsReportedOnceAndStaysSilent) {
     LogCapture log;
     Mixer m;

@@ -260,7 +260,9 @@ TEST(BattleHud, ResultPopupsCentreTheirButtonsInOneRow) {
         for (size_t i = 0; i < buttons.size(); ++i) {
             const af::UiBox b = rect(buttons[i]);
             EXPECT_NEAR(b.y, rect(buttons[0]).y, 0.01f) << "one row";
-            if (i > 0) EXPECT_GT(b.x, rect(buttons[i - 1]).Right()) << "side by side, in order";
+            if (i > 0) {
+                EXPECT_GT(b.x, rect(buttons[i - 1]).Right()) << "side by side, in order";
+            }
             EXPECT_GE(b.x, panel.x);
             EXPECT_LE(b.Right(), panel.Right());
             EXPECT_LE(b.Bottom(), panel.Bottom());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,55 @@ TEST(Lifecycle, ComponentCreatedDuringAFrameStartsOnTheNextOne) {
     j.clear();
     engine.Frame(0.01);  // 0.02 owed: the late one starts before its first physics step
     EXPECT_EQ(j, (std::vector<std::string>{"late:first", "late:step", "late:frame", "late:after"}));
+}
+
+TEST(Lifecycle, ComponentsWithoutPerFrameHooksLeaveTheOthersInCreationOrder) {
+    struct Quiet : Component {};
+    struct FrameOnly : Component {
+        std::vector<std::string>* j;
+        explicit FrameOnly(std::vector<std::string>* jj) : j(jj) {}
+        void OnFrame() override { j->push_back("f:frame"); }
+    };
+    std::vector<std::string> j;  // outlives the engine, which writes to it on teardown
+    Engine engine;
+    engine.CreateObject("a")->AddComponent<Recorder>(&j, "a");
+    auto* quiet = engine.CreateObject("quiet")->AddComponent<Quiet>();
+    engine.CreateObject("f")->AddComponent<FrameOnly>(&j);
+    engine.CreateObject("b")->AddComponent<Recorder>(&j, "b");
+    engine.Frame(0.02);
+    j.clear();
+    // Once the engine knows which hooks are empty it calls the rest in the same order, frame
+    // after frame, and a component made later still comes last.
+    const std::vector<std::string> frame = {"a:step", "b:step", "a:frame", "f:frame", "b:frame", "a:after", "b:after"};
+    for (int i = 0; i < 3; ++i) {
+        engine.Frame(0.02);
+        EXPECT_EQ(j, frame) << "frame " << i;
+        j.clear();
+    }
+    engine.Destroy(quiet);
+    engine.CreateObject("c")->AddComponent<Recorder>(&j, "c");
+    engine.Frame(0.02);
+    j.clear();
+    engine.Frame(0.02);
+    EXPECT_EQ(j, (std::vector<std::string>{"a:step", "b:step", "c:step", "a:frame", "f:frame", "b:frame", "c:frame",
+                                           "a:after", "b:after", "c:after"}));
+}
+
+TEST(Lifecycle, AChildAskedToGoAfterItsParentIsDestroyedOnce) {
+    std::vector<std::string> j;  // outlives the engine, which writes to it on teardown
+    Engine engine;
+    Object* root = engine.CreateObject("root");
+    Object* child = engine.CreateObject("child", root);
+    child->AddComponent<Recorder>(&j, "c");
+    engine.CreateObject("other")->AddComponent<Recorder>(&j, "o");
+    engine.Frame(0.01);
+    j.clear();
+    engine.Destroy(root);
+    engine.Destroy(child);
+    engine.Frame(0.01);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "c:destroy"), 1);
+    EXPECT_EQ(std::count(j.begin(), j.end(), "c:disable"), 1);
+    EXPECT_EQ(engine.ObjectCount(), 1u) << "only the other object is left once the frame is over";
 }
 
 TEST(Lifecycle, DestroyingAParentTakesItsChildrenAndComponentDestroyIsDeferred) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/engine/Engine.h"
 #include "platform/engine/Log.h"
 
@@ -43,6 +46,45 @@ TEST(Scenes, LoadHappensAtFrameEndAndKeepsSurvivors) {
     ASSERT_NE(engine.Find("keeper"), nullptr);
     EXPECT_NE(engine.Find("keeper-child"), nullptr) << "a kept object keeps its children";
     EXPECT_NE(engine.Find("b-thing"), nullptr);
+}
+
+namespace {
+// Notes what stands at each of a scene load's two moments; may take another system out.
+struct SceneWatch : EngineSystem {
+    std::vector<std::string> seen;
+    EngineSystem* removeAtEnding = nullptr;
+    static std::string Look(Engine& e) {
+        return e.SceneName() + (e.Find("a-thing") ? " a" : "") + (e.Find("b-thing") ? " b" : "") +
+               (e.Find("keeper") ? " keeper" : "");
+    }
+    void SceneEnding(Engine& e) override {
+        seen.push_back("ending " + Look(e));
+        if (removeAtEnding) e.RemoveSystem(removeAtEnding);
+    }
+    void SceneBuilding(Engine& e) override { seen.push_back("building " + Look(e)); }
+};
+} // namespace
+
+// A scene's end is seen while it stands, its successor's build once it is gone and before the
+// builder; a system taken out by another during the calls is not called any more.
+TEST(Scenes, SystemsSeeTheSceneEndAndTheNextBuildBegin) {
+    Engine engine;
+    engine.RegisterScene("A", [](Engine& e) {
+        e.CreateObject("a-thing");
+        e.KeepAcrossLoads(e.CreateObject("keeper"));
+    });
+    engine.RegisterScene("B", [](Engine& e) { e.CreateObject("b-thing"); });
+    SceneWatch first, second;
+    engine.AddSystem(&first);
+    engine.AddSystem(&second);
+    engine.LoadScene("A");
+    engine.Frame(0.02);
+    engine.LoadScene("B");
+    first.removeAtEnding = &second;
+    engine.Frame(0.02);
+    EXPECT_EQ(first.seen, (std::vector<std::string>{"ending ", "building A", "ending A a keeper", "building B keeper"}));
+    EXPECT_EQ(second.seen, (std::vector<std::string>{"ending ", "building A"})) << "taken out before its turn";
+    engine.RemoveSystem(&first);
 }
 
 TEST(Scenes, UnknownSceneIsRefusedWithALoggedError) {

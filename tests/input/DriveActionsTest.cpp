@@ -182,6 +182,22 @@ TEST(DriveEdges, APressIsReportedOnceHoweverItArrives) {
     }
 }
 
+TEST(DriveEdges, APressTakenByOneReaderIsGoneForTheRestOfTheFrameOnly) {
+    InputSystem input;
+    input.Queue(E::KeyDown(Key::Escape));
+    input.Step();
+    ASSERT_TRUE(input.Actions().WasPressed(DriveButton::Pause));
+    input.Actions().Consume(DriveButton::Pause);
+    EXPECT_FALSE(input.Actions().WasPressed(DriveButton::Pause));
+    EXPECT_TRUE(input.Actions().IsHeld(DriveButton::Pause)) << "the key is still down";
+    input.Actions().Consume(DriveButton::Count);  // out of range: nothing
+    input.Queue(E::KeyUp(Key::Escape));
+    input.Step();
+    input.Queue(E::KeyDown(Key::Escape));
+    input.Step();
+    EXPECT_TRUE(input.Actions().WasPressed(DriveButton::Pause)) << "the next press is reported again";
+}
+
 TEST(DriveEdges, OnScreenPressesShowInTheFrameAfterTheyAreMade) {
     InputSystem input;
     Frame(input);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/engine/MainQueue.h"
+#include "tests/support/SpawnBinary.h"
 #include "platform/netservice/Client.h"
 
 namespace af::net::test {
@@ -39,18 +40,7 @@ public:
         char name[] = "/tmp/af-net-test-XXXXXX";
         int fd = mkstemp(name);
         logPath = name;
-        pid = fork();
-        if (pid == 0) {
-            dup2(fd, 2);
-            dup2(fd, 1);
-            std::vector<char*> argv;
-            std::string path = std::string(ARMORFALL_TEST_BIN) + "/" + binary;
-            argv.push_back(path.data());
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(path.c_str(), argv.data());
-            _exit(127);
-        }
+        pid = af::test::SpawnBinary(binary, std::move(args), fd, fd);
         close(fd);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (std::chrono::steady_clock::now() < until) {
@@ -145,6 +135,7 @@ struct TestClient : ClientListener {
     std::vector<RoomInfo> rooms;
     int roomListUpdates = 0;
     std::vector<PropertyTable> roomChanges;
+    std::vector<std::int32_t> roomWriters;  // the sender of each of roomChanges
     std::vector<std::pair<std::int32_t, PropertyTable>> playerChanges;
     std::vector<std::int32_t> instantiated;
     std::vector<std::int32_t> destroyed;
@@ -196,6 +187,7 @@ struct TestClient : ClientListener {
     void OnPlayerLeftRoom(const NetPlayer& p) override { events.push_back("player left " + std::to_string(p.actorNumber)); }
     void OnMasterClientSwitched(const NetPlayer& p) override { events.push_back("master " + std::to_string(p.actorNumber)); }
     void OnRoomPropertiesUpdate(const PropertyTable& changed) override { roomChanges.push_back(changed); }
+    void OnRoomPropertiesUpdateBy(const PropertyTable& changed, std::int32_t sender) override { roomWriters.push_back(sender); }
     void OnRoomPropertiesUpdateFailed(const std::string&) override { events.push_back("room properties failed"); }
     void OnRoomStateUpdate(bool open, bool visible) override { events.push_back(std::string("room state ") + (open ? "open" : "closed") + (visible ? " visible" : " hidden")); }
     void OnPlayerPropertiesUpdate(const NetPlayer& p, const PropertyTable& changed) override { playerChanges.emplace_back(p.actorNumber, changed); }

@@ -137,6 +137,10 @@ TEST(NetRooms, ConditionalUpdateAppliesOnlyOnceUnderARace) {
         EXPECT_EQ(t->client.CurrentRoom()->customProperties.GetInt("PropertyAlliesAmount"), 1);
         EXPECT_EQ(t->client.CurrentRoom()->customProperties.GetInt("Winner"), winner);
         EXPECT_EQ(t->Has("room properties failed"), t->client.LocalActor() != winner);
+        // Every member learns whose write went through, the winner included.
+        ASSERT_EQ(t->roomWriters.size(), t->roomChanges.size());
+        ASSERT_FALSE(t->roomWriters.empty());
+        EXPECT_EQ(t->roomWriters.back(), winner);
     }
     // An expectation of absence.
     a.client.SetRoomProperties({{"Once", true}}, {{"Once", std::monostate{}}});

@@ -330,4 +330,30 @@ TEST_F(PhysicsTest, MovingTheObjectTeleportsItsBody) {
     EXPECT_NEAR(hit->point.y, 5.5f, 1e-3f);
 }
 
+// Bodies floating clear above a heightfield are passed by until the ground comes near; falling
+// onto a bumpy one, beside a steep ridge too, they land on it and stay there.
+TEST_F(PhysicsTest, BodiesFallingOntoAHeightfieldLandOnItsSurface) {
+    Object* terrain = engine.CreateObject("terrain");
+    terrain->localPosition = {-20, 0, -20};
+    const int n = 21;  // 2 m cells
+    std::vector<float> heights(n * n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            heights[static_cast<size_t>(r * n + c)] =
+                (c == 12 ? 6.0f : 0.0f) + std::sin(0.9f * static_cast<float>(c)) * std::cos(0.6f * static_cast<float>(r));
+    auto* field = terrain->AddComponent<HeightfieldCollider>();
+    ASSERT_TRUE(field->SetHeights(n, n, 2.0f, heights));
+    const Vec3 drops[] = {{0.5f, 0, 0.5f}, {-13, 0, 7}, {2.5f, 0, -3}, {6, 0, 4}, {11, 0, -9}};
+    std::vector<Object*> boxes;
+    for (const Vec3& d : drops) boxes.push_back(Box("box", {d.x, 14, d.z}, {1, 1, 1}, 20));
+    Step(300);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        const Vec3 at = boxes[i]->Position();
+        const float ground = field->HeightAt(at.x + 20, at.z + 20);
+        EXPECT_GT(at.y, ground) << "box " << i << " fell through";
+        EXPECT_LT(at.y, ground + 1.5f) << "box " << i << " hangs above the ground";
+        EXPECT_LT(boxes[i]->GetComponent<Body>()->Velocity().Length(), 0.5f) << "box " << i;
+    }
+}
+
 } // namespace

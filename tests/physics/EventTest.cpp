@@ -91,14 +91,96 @@ TEST_F(PhysicsTest, TriggerCarriedByABodyMeetsOtherBodiesButNotStaticGeometryNor
     sensor->GetComponent<SphereCollider>()->isTrigger = true;
     Object* rock = Ball("rock", {0, 0.5f, 2.8f}, 0.5f);       // static
     Object* other = Box("other", {2.5f, 0.5f, 0}, {1, 1, 1}, 50);  // a body
+    for (bool stationary : {false, true}) {  // the map's triggers (a breakable fence)
+        Object* fence = Box(stationary ? "fence" : "gate", {stationary ? -2.5f : 0.0f, 0.5f, -2.5f}, {1, 1, 0.2f});
+        fence->GetComponent<BoxCollider>()->isTrigger = true;
+        fence->GetComponent<BoxCollider>()->stationary = stationary;
+    }
     Step(10);
-    // The sensor overlaps the ground, the rock, the other body and the tank's own box: a moving
-    // sensor looks for bodies only, so the tank hears just the other one.
+    // The sensor overlaps the ground, the rock, two triggers of the map, the other body and the
+    // tank's own box: a moving sensor looks for bodies only, so the tank hears just the other one.
     std::vector<Collider*> heard = tankLog->triggers;
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0], other->GetComponent<BoxCollider>());
     EXPECT_EQ(std::find(heard.begin(), heard.end(), rock->GetComponent<SphereCollider>()), heard.end());
     EXPECT_EQ(std::find(heard.begin(), heard.end(), tank->GetComponent<BoxCollider>()), heard.end());
+}
+
+// The map's triggers sleep like the rest of the map, yet a body that moves into one is heard, and
+// so is one already at rest inside one that appears around it.
+TEST_F(PhysicsTest, AStationaryTriggerHearsBodiesMovingInAndOneRestingWhereItAppears) {
+    Ground();
+    Object* crate = Box("crate", {0, 0.5f, 0}, {1, 1, 1}, 5);
+    Step(200);
+    ASSERT_TRUE(crate->GetComponent<Body>()->IsSleeping());
+    auto stationaryTrigger = [&](const char* name, const Vec3& at) {
+        Object* o = Box(name, at, {2, 2, 2});
+        o->GetComponent<BoxCollider>()->isTrigger = true;
+        o->GetComponent<BoxCollider>()->stationary = true;
+        return o->AddComponent<Recorder>();
+    };
+    Recorder* around = stationaryTrigger("around", {0, 0.5f, 0});
+    Recorder* below = stationaryTrigger("below", {6, 1, 0});
+    Object* ball = Ball("ball", {6, 6, 0}, 0.3f, 1);
+    Step(120);
+    ASSERT_EQ(around->triggers.size(), 1u);
+    EXPECT_EQ(around->triggers[0], crate->GetComponent<BoxCollider>());
+    ASSERT_EQ(below->triggers.size(), 1u);
+    EXPECT_EQ(below->triggers[0], ball->GetComponent<SphereCollider>());
+    EXPECT_NEAR(ball->Position().y, 0.3f, 0.05f) << "it fell through the trigger onto the ground";
+}
+
+// A prop broken during a physics step (a shell meets it on its way) leaves that step's
+// simulation, stationary or not, as any object marked for destruction does.
+TEST_F(PhysicsTest, MapGeometryMarkedForDestructionLeavesTheStepItWasMarkedIn) {
+    struct Breaker : Component {
+        std::vector<Object*> props;
+        bool armed = false;
+        void OnPhysicsStep() override {
+            if (armed)
+                for (Object* p : props) GetEngine().Destroy(p);
+        }
+    };
+    struct Count : Component {
+        PhysicsWorld* world = nullptr;
+        size_t afterStep = 0;
+        void OnFrame() override { afterStep = world->ColliderCount(); }
+    };
+    Ground()->GetComponent<BoxCollider>()->stationary = true;
+    auto* breaker = engine.CreateObject("shell")->AddComponent<Breaker>();
+    for (bool stationary : {false, true}) {
+        Object* fence = Box(stationary ? "fence" : "crate", {stationary ? 3.0f : -3.0f, 0.5f, 0}, {1, 1, 1});
+        fence->GetComponent<BoxCollider>()->stationary = stationary;
+        breaker->props.push_back(fence);
+    }
+    auto* count = engine.CreateObject("count")->AddComponent<Count>();
+    count->world = &world;
+    Step();
+    ASSERT_EQ(count->afterStep, 3u);
+    breaker->armed = true;
+    Step();
+    EXPECT_EQ(count->afterStep, 1u) << "only the ground is left in the step the props were marked in";
+    EXPECT_EQ(world.ColliderCount(), 1u);
+}
+
+// A body deep inside a large sphere trigger (a tank in the detection zone) stays inside without
+// further entries; once it has left, coming back is a new entry.
+TEST_F(PhysicsTest, ABodyCrossingALargeSphereTriggerEntersOnceEachTime) {
+    Object* zone = Ball("zone", {0, 0, 0}, 20);
+    zone->GetComponent<SphereCollider>()->isTrigger = true;
+    auto* zoneLog = zone->AddComponent<Recorder>();
+    Object* crate = Box("crate", {-25, 0, 0}, {1, 1, 1}, 10);
+    Body* body = crate->GetComponent<Body>();
+    body->SetUseGravity(false);
+    body->SetSleepingAllowed(false);
+    body->SetVelocity({10, 0, 0});
+    Step(250);  // 50 m: in at x = -20, deep inside, out at 20
+    EXPECT_GT(crate->Position().x, 22);
+    EXPECT_EQ(zoneLog->triggers.size(), 1u);
+    body->SetVelocity({-10, 0, 0});
+    Step(100);  // back in
+    EXPECT_LT(crate->Position().x, 15);
+    EXPECT_EQ(zoneLog->triggers.size(), 2u);
 }
 
 TEST_F(PhysicsTest, DestroyingObjectsInsideEntryHooksIsSafe) {

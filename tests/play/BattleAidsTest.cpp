@@ -21,6 +21,7 @@
 #include "game/app/window/Minimap.h"
 #include "game/app/window/MouseLook.h"
 #include "game/app/window/ShellStock.h"
+#include "game/app/window/ShotEffects.h"
 #include "game/app/window/ThreatPointers.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/PopupInfo.h"
@@ -288,6 +289,33 @@ TEST(BattleAids, TheCameraStopsShortOfATreesCrown) {
     EXPECT_LT(guard.Probe(from, {-1, 0, 0}, 3), 3);
     tree->SetActive(false);
     EXPECT_FLOAT_EQ(guard.Probe(from, {-1, 0, 0}, 3), 3);
+}
+
+// A shot's looks: the flash at the muzzle, the barrel run back and out again, the tracer riding
+// the shell, the dust where it bursts on the ground; the colliders and the outlet stay put.
+TEST(BattleAids, AShotFlashesRecoilsTracesAndRaisesDustWithoutMovingAnythingThatCounts) {
+    AidsRig rig(BattleFieldType::One, "Steppe");
+    rig.StillEnemies();
+    auto& effects = *rig.Engine().Find("ShotEffects")->GetComponent<app::ShotEffects>();
+    af::GunController& gun = *rig.Player().Gun();
+    af::Object& barrel = *gun.MainGun()->FindChild("Barrel");
+    const af::Vec3 rest = barrel.localPosition;
+    const af::Vec3 outlet = gun.BarrelOutlet()->localPosition;
+    gun.SetElevation(-3);  // into the ground ahead
+    rig.Frames(5);
+    gun.loadingTime = 100;
+    ASSERT_TRUE(gun.Fire());
+    rig.Frames(1);
+    EXPECT_EQ(effects.Shots(), 1);
+    EXPECT_NE(rig.Engine().Find("MuzzleFlash"), nullptr);
+    EXPECT_LT(barrel.localPosition.z, rest.z - 0.2f) << "the barrel has run back";
+    EXPECT_EQ(gun.BarrelOutlet()->localPosition, outlet) << "shells still leave from the muzzle";
+    EXPECT_EQ(effects.Tracers(), 1);
+    for (int i = 0; i < 100 && effects.DustClouds() == 0; ++i) rig.Frames(1);
+    EXPECT_EQ(effects.DustClouds(), 1) << "the burst on the ground raised its dust";
+    rig.Frames(30);
+    EXPECT_EQ(barrel.localPosition, rest) << "and the barrel is out again";
+    EXPECT_EQ(rig.Engine().Find("MuzzleFlash"), nullptr) << "the flash is over";
 }
 
 } // namespace

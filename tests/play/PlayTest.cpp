@@ -8,9 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 #include "game/app/GameRuntime.h"
+#include "game/app/StateHash.h"
+#include "game/app/BattleRecording.h"
+#include "game/app/window/ReplayViewer.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
@@ -35,6 +39,7 @@
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/FollowCamera.h"
 #include "platform/vehicle/GunController.h"
+#include "tests/play/ReplayCheck.h"
 
 #include "PlayRig.h"
 
@@ -371,3 +376,109 @@ TEST_F(PlayTest, TheTutorialInAWindowIsDressedLikeABattleAndItsKeysReachItsScree
 }
 
 } // namespace
+
+// A battle in the window on the wall clock's frames, with keys held, a pause and a repair
+// through the HUD's button: the session records it into the data folder's replays/, and the
+// recording plays headless to the very state the window ended in, at every tenth step too; the
+// window's replay viewer plays it to the same end at 8x.
+TEST_F(PlayTest, AWindowedBattleIsRecordedAndReplaysToTheSameState) {
+    session.reset();
+    options.frames = 0;  // frames follow the wall clock: their lengths vary
+    std::string error;
+    session = app::PlaySession::Open(options, &error);
+    ASSERT_TRUE(session) << error;
+    session->Runtime().Record().repairKit.amount = 3;
+    StartBattle();
+    GameManager& hub = *GameManager::instance(Engine());
+    // Frames for `seconds` of battle however fast the machine draws (at least one).
+    auto battleFor = [&](double seconds) {
+        const double until = Engine().time.time + seconds;
+        do session->Frame();
+        while (Engine().time.time < until);
+    };
+    Frames(3);
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Queue(af::InputEvent::KeyDown(af::Key::E));
+    battleFor(1.0);
+    Queue(af::InputEvent::KeyUp(af::Key::E));
+    hub.repairButton->Click();
+    Tap(af::Key::Escape);  // pause: frames go on, physics steps do not
+    Frames(4);
+    Tap(af::Key::Escape);
+    Queue(af::InputEvent::KeyDown(af::Key::Space));
+    Queue(af::InputEvent::KeyDown(af::Key::A));
+    battleFor(1.5);
+    ASSERT_NE(session->Recording(), nullptr);
+    const fs::path file = session->Recording()->File();
+    EXPECT_EQ(file.parent_path(), folder / "replays");
+    const std::uint64_t windowEnd = app::BattleStateHash(Engine());
+    session.reset();  // a battle left before its end is written as it stands
+
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.result, "stopped");
+    EXPECT_EQ(recorded.endHash, windowEnd);
+    EXPECT_EQ(recorded.events.size(), 1u) << "the repair";
+    EXPECT_EQ(recorded.start.pilot, app::ReplayPilot::Player);
+    bool varied = false, paused = false;
+    for (const app::ReplayFrame& f : recorded.frames) {
+        varied = varied || std::fabs(f.dt - recorded.frames.back().dt) > 1e-4;
+        paused = paused || f.timeScale == 0;
+    }
+    EXPECT_TRUE(varied) << "wall-clock frames";
+    EXPECT_TRUE(paused);
+
+    EXPECT_GE(recorded.checkpoints.size(), 12u) << "2.5 s of battle: 125 steps";
+    af::test::ExpectReplaysTo(recorded, windowEnd);
+
+    app::ReplayViewerOptions viewer;
+    viewer.file = file;
+    viewer.assetFolder = ARMORFALL_TEST_ASSETS;
+    viewer.width = 640;
+    viewer.height = 360;
+    viewer.speed = 8;
+    viewer.frames = 60;  // 16 s of battle at 8x: past the recording's end
+    viewer.audio = false;
+    viewer.screenshot = folder / "replay.png";
+    EXPECT_EQ(app::RunReplayViewer(viewer), 0) << "the viewer plays it to the recorded end";
+    EXPECT_TRUE(fs::exists(viewer.screenshot));
+}
+
+TEST(BattleRecording, OnlyTheNewestRecordingsAreKept) {
+    const fs::path folder = fs::temp_directory_path() / ("af-recordings-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    for (int i = 0; i < 23; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "20261224-1200%02d-Steppe.afreplay", i);
+        std::ofstream(folder / name) << "x";
+    }
+    std::ofstream(folder / "notes.txt") << "mine";
+    app::BattleRecording::Prune(folder, app::BattleRecording::Kept);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(folder)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left.size(), 21u);
+    EXPECT_TRUE(left.count("notes.txt")) << "only recordings are pruned";
+    EXPECT_FALSE(left.count("20261224-120002-Steppe.afreplay")) << "the oldest go";
+    EXPECT_TRUE(left.count("20261224-120003-Steppe.afreplay"));
+    EXPECT_TRUE(left.count("20261224-120022-Steppe.afreplay"));
+    fs::remove_all(folder);
+}
+
+// The second battle of one window session starts from a runtime the first one has used (its
+// clocks, its random generator, its physics world): its recording still replays exactly.
+TEST_F(PlayTest, TheSecondBattleOfASessionReplaysToo) {
+    StartBattle();
+    Frames(60);
+    app::BattleChoice next = options.choice;
+    next.map = "Village";
+    std::string error;
+    ASSERT_TRUE(session->StartBattle(next, &error)) << error;
+    Queue(af::InputEvent::KeyDown(af::Key::W));
+    Frames(90);
+    const fs::path file = session->Recording()->File();
+    const std::uint64_t windowEnd = app::BattleStateHash(Engine());
+    session.reset();
+    const app::Replay recorded = app::ReadReplayFile(file);
+    EXPECT_EQ(recorded.start.choice.map, "Village");
+    EXPECT_GT(recorded.start.frameCount, 60u) << "the session's clocks went on from the first battle";
+    af::test::ExpectReplaysTo(recorded, windowEnd);
+}

@@ -45,7 +45,7 @@ TEST_P(SimOptionErrors, AreRefusedOnStderrWithANonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sim, SimOptionErrors,
-    ::testing::Values(Refusal{"--mode arcade", "--mode must be missions, battlefield or tutorial"},
+    ::testing::Values(Refusal{"--mode arcade", "--mode must be missions, battlefield, tutorial or multiplayer"},
                       Refusal{"--mode missions", "needs --mission"},
                       Refusal{"--mode missions --mission 0", "--mission counts from 1"},
                       Refusal{"--mode missions --mission 999", "there is no mission 999"},

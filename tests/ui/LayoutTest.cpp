@@ -244,6 +244,34 @@ TEST_F(LayoutFixture, VerticalAlignsAndControlsSizes) {
     ExpectBox(Rect(2), {10, 212.5f, 280, 187.5f});
 }
 
+TEST_F(LayoutFixture, HorizontalPlacesChildrenLeftToRightAlignedAndSized) {
+    auto* h = container->AddComponent<HorizontalLayout>();
+    h->padding = {10, 10, 20, 0};
+    h->spacing = 5;
+    AddKids(2, {100, 50});
+    // Inner area 280 x 380 from (10, 20); the row is 100 + 5 + 100 = 205 wide.
+    struct Case {
+        UiAlign align;
+        UiBox first, second;
+    };
+    const Case cases[] = {{UiAlign::TopLeft, {10, 20, 100, 50}, {115, 20, 100, 50}},
+                          {UiAlign::Center, {47.5f, 185, 100, 50}, {152.5f, 185, 100, 50}},
+                          {UiAlign::BottomRight, {85, 350, 100, 50}, {190, 350, 100, 50}}};
+    for (const Case& c : cases) {
+        h->childAlignment = c.align;
+        ExpectBox(Rect(0), c.first);
+        ExpectBox(Rect(1), c.second);
+    }
+    // An inactive child takes no place; controlled sizes share the width and fill the height.
+    h->childAlignment = UiAlign::TopLeft;
+    AddKids(1);
+    kids[1]->SetActive(false);
+    h->controlChildWidth = true;
+    h->controlChildHeight = true;
+    ExpectBox(Rect(0), {10, 20, 137.5f, 380});
+    ExpectBox(Rect(2), {152.5f, 20, 137.5f, 380});
+}
+
 TEST_F(LayoutFixture, GridFillsRowsBySiblingOrder) {
     auto* g = container->AddComponent<GridLayout>();
     g->cellSize = {100, 60};

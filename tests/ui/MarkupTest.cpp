@@ -108,3 +108,21 @@ TEST(LabelMarkup, FontSizeRefusesNonsense) {
 }
 
 } // namespace
+
+// A player's name comes from another machine: inside the bold markup it shows as sent and
+// starts no tag of its own, whatever it holds.
+TEST(LabelMarkup, EscapedTextShowsAsWrittenInsideMarkup) {
+    const char* names[] = {"Player1234", "<color=red>Evil</color>", "</b><b>", "a & b", "&lt;b&gt;", "<b", ">"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto runs = ParseMarkup("<b>" + EscapeMarkup(name) + "</b>", Base);
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].text, name);
+        EXPECT_TRUE(runs[0].bold);
+    }
+    EXPECT_EQ(EscapeMarkup("<b>&"), "&lt;b&gt;&amp;");
+    // Escapes written into a label's own text read as their characters; a lone '&' stays.
+    auto runs = ParseMarkup("1 &lt; 2 & 3", Base);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].text, "1 < 2 & 3");
+}

@@ -204,6 +204,25 @@ TEST_F(Drive, NoCommandReachesATankSwitchedOffOrDrivenFromAnotherMachine) {
     }
 }
 
+// A copy of another machine's tank rolls on as its state moved it: its own tracks do not
+// brake it to a stop as they hold a tank of ours that has no command.
+TEST_F(Drive, ATankDrivenFromAnotherMachineIsNotBrakedByItsTracks) {
+    OnFlatGround();
+    Run(1);  // settled on its springs
+    for (bool external : {false, true}) {
+        tank.drive->externalControl = external;
+        tank.Command() = {};
+        tank.body->SetVelocity({0, 0, 4});
+        Run(0.2f);
+        const float speed = tank.body->Velocity().z;
+        if (external)
+            EXPECT_GT(speed, 3.9f) << "the copy kept its speed";
+        else
+            EXPECT_LT(speed, 3.5f) << "our own tank without a command rolls to a stop";
+        EXPECT_GT(tank.root->Position().y, 0.3f) << "the springs carry it either way";
+    }
+}
+
 // A computer's brain as the tank carries it: a component that drives.
 class Brain : public Component, public HeldCommand {
 public:

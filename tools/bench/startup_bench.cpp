@@ -1,4 +1,4 @@
-// Start-up: the wall time from starting `armorfall play` (an 8-against-8 battle on Steppe) to
+// Start-up: the wall time from starting `armorfall play` (the menu; an 8-against-8 battle on Steppe) to
 // the battle's first frame on screen, which the game announces with a log line. Warm: a first,
 // untimed run fills the data folder's caches (navigation meshes, sound clips) and the system's
 // file cache, as a second start of the game finds them. Beside it, the render demo's start to its
@@ -154,6 +154,15 @@ void BM_StartToFirstBattleFrame(benchmark::State& state) {
     fs::remove_all(folder, ec);
 }
 
+void BM_StartToMenu(benchmark::State& state) {
+    Offscreen();
+    const fs::path folder = fs::temp_directory_path() / ("af-start-menu-bench-" + std::to_string(::getpid()));
+    Measure(state, {Sibling("armorfall").string(), "play", "--frames", "1", "--data-dir", folder.string()},
+            "the menu's first frame is on screen", {{"window_ms", "render: OpenGL"}, {"save_read_ms", "Load File"}});
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+}
+
 void BM_StartRenderDemoFirstFrame(benchmark::State& state) {
     Offscreen();
     Measure(state, {Sibling("render-demo").string(), "--frames", "1"}, "render-demo: 1 frames", {});
@@ -162,4 +171,5 @@ void BM_StartRenderDemoFirstFrame(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_StartToFirstBattleFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToMenu)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartRenderDemoFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

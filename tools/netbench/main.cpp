@@ -47,6 +47,7 @@ struct Options {
     int rate = 20;
     int threads = 0;
     int churnPercent = 1;  // of the clients, per second
+    bool gameRecord = false;  // the game's tank record (hull, turret, barrel) instead of the short one
     bool json = false;
     int rampPerSecond = 0;        // 0: every client connects at once (a connect storm)
     bool attack = false;          // hostile clients from other addresses during the run
@@ -179,12 +180,16 @@ public:
             stream.SendNext(NetVector3{t, 0, static_cast<float>(index)});
             stream.SendNext(NetRotation{0, 0, 0, 1});
             stream.SendNext(NetVector3{10, 0, 0});
+            if (options.gameRecord) {
+                // The turret's and the barrel's world rotations, as a networked tank writes them.
+                stream.SendNext(NetRotation{0, 0.3826834f, 0, 0.9238795f});
+                stream.SendNext(NetRotation{0.0436194f, 0.3826834f, 0, 0.9228442f});
+            }
             stream.SendNext(std::int32_t(NowUs()));
             return;
         }
-        stream.ReceiveNext();
-        stream.ReceiveNext();
-        stream.ReceiveNext();
+        const int fields = options.gameRecord ? 5 : 3;
+        for (int i = 0; i < fields; ++i) stream.ReceiveNext();
         NetValue sent = stream.ReceiveNext();
         if (auto* us = std::get_if<std::int32_t>(&sent)) latency.Add(static_cast<std::int32_t>(NowUs()) - *us);
     }
@@ -246,6 +251,8 @@ void PrintHelp() {
         "  --rate HZ          state-stream sends per second per client (default 20)\n"
         "  --threads T        client threads (default: half the cores, at most 8)\n"
         "  --churn PERCENT    clients that leave and rejoin per second, in percent (default 1)\n"
+        "  --game-record      stream the game's tank record (hull position, rotation, velocity; turret\n"
+        "                     and barrel rotations) and its time stamp instead of the short record\n"
         "  --echo-baseline    also run a raw ENet echo with the same clients and rate\n"
         "  --relay-arg ARG    pass ARG to the spawned relay (repeat: --relay-arg --stream-batch-ms --relay-arg 5)\n"
         "  --connect-storm    every client connects at once (the default)\n"
@@ -289,6 +296,7 @@ int main(int argc, char** argv) {
         else if (arg == "--rate") o.rate = std::atoi(value().c_str());
         else if (arg == "--threads") o.threads = std::atoi(value().c_str());
         else if (arg == "--churn") o.churnPercent = std::atoi(value().c_str());
+        else if (arg == "--game-record") o.gameRecord = true;
         else if (arg == "--echo-baseline") o.echo = true;
         else if (arg == "--relay-arg") o.relayArgs.push_back(value());
         else if (arg == "--json") o.json = true;

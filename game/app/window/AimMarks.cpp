@@ -164,7 +164,7 @@ void AimMarks::OnAfterFrame() {
     const float speed = row ? static_cast<float>(row->velocity) : 0.0f;
     const float seconds = row ? static_cast<float>(row->lifeTimeOfTheProjectile) : 0.0f;
     const float radius = row && !row->infinityAmmo ? TankTemplates::SpecialShellRadius : TankTemplates::StandardShellRadius;
-    const ShotHit shot = TraceShell(*world, *gun, speed, radius, seconds, world->Gravity(), &player->GetObject());
+    const ShotHit shot = TraceShell(engine, *gun, speed, radius, seconds, world->Gravity(), &player->GetObject());
     gunWorld = shot.point;
     gunHit = shot.hit;
     // Off the picture (the turret still far round) the ring waits at the edge, on its way in.

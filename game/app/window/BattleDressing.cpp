@@ -5,6 +5,7 @@
 
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/SceneParts.h"
+#include "game/app/window/TankIcons.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
 #include "game/combat/IngameTankInfo.h"
@@ -15,7 +16,6 @@
 #include "platform/audio/SoundBank.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/ImageView.h"
-#include "platform/ui/PictureStore.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/DriveController.h"
@@ -23,7 +23,6 @@
 #include "platform/vehicle/GunController.h"
 #include "platform/visual/CameraView.h"
 #include "platform/visual/ParticleEmitter.h"
-#include "platform/visual/SideView.h"
 
 namespace app {
 namespace {
@@ -41,22 +40,13 @@ af::ImageView* Layer(af::Engine& engine, af::Object* parent, const char* name, a
 
 } // namespace
 
-std::string BattleDressing::IconKey(const std::string& tankName) { return "play/tank-icon:" + tankName; }
-
-// The tank's picture in its team bar: drawn from the first tank of its type, once per battle.
+// The tank's picture in its team bar (drawn by the window once per run, TankIcons).
 void BattleDressing::ShowIcon(TankController& tank) {
     IngameTankInfo* info = tank.ingameTankInfo;
-    af::PictureStore* store = GetEngine().Service<af::PictureStore>();
-    if (!info || !info->avatar || !store) return;
-    const std::string key = IconKey(tank.tankNameKey);
-    if (!drawnIcons.count(key)) {
-        std::vector<std::uint8_t> pixels = af::DrawSideView(tank.GetObject(), IconWidth, IconHeight);
-        if (pixels.empty()) return;
-        store->Put(key, IconWidth, IconHeight, std::move(pixels));
-        drawnIcons.insert(key);
-    }
-    info->avatar->sprite = key;
-    info->avatar->color = af::UiColor::White();
+    af::Object* picture = info && info->avatar ? info->avatar->GetObject().FindChild("Picture") : nullptr;
+    if (!picture) return;
+    picture->GetComponent<af::ImageView>()->sprite = TankIcons::Key(tank.tankNameKey);
+    picture->SetActive(true);
 }
 
 void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer) {

@@ -3,12 +3,9 @@
 // knowing: an armour bar standing over every other tank (the combat code's ArmorIndicator on a
 // world canvas, filled from the tank's armour each frame), an engine loop per tank whose pitch
 // follows its speed, a bang at every explosion, the main camera behind the player's turret and
-// the mixer's listener on that camera, and each team bar's picture of its tank (drawn from the
-// tank's model, SideView). Added to each battle scene, and to the tutorial's, once its builder
-// has run.
+// the mixer's listener on that camera, and each team bar's picture of its tank (TankIcons).
+// Added to each battle scene, and to the tutorial's, once its builder has run.
 #include <memory>
-#include <set>
-#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -42,11 +39,6 @@ public:
     static constexpr float CameraHeight = 5.0f;
     static constexpr float CameraLookHeight = 2.8f;
 
-    static constexpr int IconWidth = 80;  // pixels of a team bar's tank picture
-    static constexpr int IconHeight = 40;
-    // The picture store's key of a tank type's picture.
-    static std::string IconKey(const std::string& tankName);
-
     // Tanks dressed so far (for tests and the benchmark).
     size_t DressedTanks() const { return tanks.size(); }
 
@@ -73,7 +65,6 @@ private:
     std::vector<Dressed> tanks;
     std::unordered_set<const af::ParticleEmitter*> heardBlasts;
     af::Handle<TankController> cameraOn;
-    std::set<std::string> drawnIcons;
 };
 
 } // namespace app

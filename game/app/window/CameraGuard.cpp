@@ -5,35 +5,12 @@
 #include <limits>
 
 #include "game/app/window/SceneParts.h"
+#include "game/app/window/ShotPath.h"
 #include "platform/engine/Engine.h"
 #include "platform/vehicle/FollowCamera.h"
 #include "platform/visual/MeshVisual.h"
 
 namespace app {
-namespace {
-
-// The entry distance of a ray into an axis-aligned box, or a negative number when it misses
-// within `length`. A ray that starts inside enters at 0.
-float Enter(const af::Vec3& origin, const af::Vec3& direction, float length, const af::Vec3& lo, const af::Vec3& hi) {
-    float near = 0, far = length;
-    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
-    const float a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-9f) {
-            if (o[i] < a[i] || o[i] > b[i]) return -1;
-            continue;
-        }
-        float t0 = (a[i] - o[i]) / d[i], t1 = (b[i] - o[i]) / d[i];
-        if (t0 > t1) std::swap(t0, t1);
-        near = std::max(near, t0);
-        far = std::min(far, t1);
-        if (near > far) return -1;
-    }
-    return near;
-}
-
-} // namespace
-
 void CameraGuard::OnFirstFrame() {
     af::Engine& engine = GetEngine();
     if (af::Object* props = engine.Find("Props"))
@@ -72,7 +49,7 @@ float CameraGuard::Probe(const af::Vec3& from, const af::Vec3& direction, float 
         if (!prop || !prop->IsActive()) continue;
         const af::Vec3 origin = prop->InverseTransformPoint(from);
         const af::Vec3 along = prop->InverseTransformDirection(direction);
-        const float t = Enter(origin, along, nearest, box.min, box.max);
+        const float t = RayEntersBox(origin, along, nearest, box.min, box.max);
         // A line that starts inside the box (the tank stands in the orchard) is not stopped by
         // it: the look point itself is there.
         if (t > 0) nearest = std::min(nearest, t);

@@ -13,6 +13,7 @@
 #include "platform/input/InputSystem.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/AmmoTable.h"
+#include "platform/vehicle/DriveController.h"
 #include "platform/vehicle/DrivingControls.h"
 #include "platform/vehicle/FollowCamera.h"
 #include "platform/vehicle/GunController.h"
@@ -97,8 +98,10 @@ void MouseLook::FrameStart(af::Engine& engine) {
         if (view) normalFieldOfView = view->fieldOfView;
         started = true;
     }
-    if (autopilot) {
-        // The autopilot lays its own gun; the camera only looks where the turret does.
+    // Someone else drives the tank (the autopilot, a replay's recorded commands): they lay its
+    // gun, and the camera only looks where the turret does.
+    const af::DriveController* drive = player->driveController;
+    if (autopilot || !controls || !drive || drive->Driver() != controls) {
         Release(engine);
         yaw = TurretBearing(*gun);
         pitch = settings.startPitch;
@@ -128,11 +131,9 @@ void MouseLook::FrameStart(af::Engine& engine) {
     const af::Vec3 origin = camera->AimOrigin();
     aimPoint = origin + direction * settings.aimRange;
     aimHit = false;
-    if (af::PhysicsWorld* world = engine.Service<af::PhysicsWorld>()) {
-        const ShotHit hit = TraceLine(*world, origin, direction, settings.aimRange, &player->GetObject());
-        aimPoint = hit.point;
-        aimHit = hit.hit;
-    }
+    const ShotHit hit = TraceLine(engine, origin, direction, settings.aimRange, &player->GetObject());
+    aimPoint = hit.point;
+    aimHit = hit.hit;
     if (controls) {
         const af::AmmoRow* row = gun->SelectedRow();
         controls->SetAimPoint(aimPoint, row ? static_cast<float>(row->velocity) : 0.0f);

@@ -10,8 +10,8 @@
 // turns the camera (FollowCamera's orbit), finds the aim point where its line of sight meets the
 // world (ShotPath), and hands that point to the scene's DrivingControls, which lay the gun on it
 // every physics step through the tank's command. Nothing else of the tank moves here. With the
-// autopilot driving, the camera only looks along the turret; while the battle is frozen, nothing
-// turns. The headless game has no such thing, so no battle's course depends on it.
+// tank driven by someone else (the autopilot, a replay), the camera only looks along the turret;
+// while the battle is frozen, nothing turns. The headless game has no such thing, so no battle's course depends on it.
 #include <vector>
 
 #include "game/app/window/BattleDressing.h"

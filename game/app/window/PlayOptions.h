@@ -1,6 +1,6 @@
 #pragma once
 // What `armorfall play` was asked for: the battle, the window, and the scripted runs (a fixed
-// number of frames ending in a screenshot) that CI and the screenshots in the docs use.
+// number of frames ending in a screenshot, or a menu script) that CI and the screenshots use.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -27,13 +27,21 @@ struct PlayOptions {
     // played at a fixed step and the last one is written to `screenshot` (when set).
     long frames = 0;
     std::filesystem::path screenshot;
+    bool scripted = false;   // a menu script drives it, at the scripted frame step
     bool autopilot = false;  // the player's tank drives itself (when the build has one)
     bool pauseAtEnd = false; // after the scripted frames the player presses Escape (a picture of the pause)
     bool hideHud = false;    // the battle canvas is left out of the frame (tests compare with it)
     bool audio = true;
-};
+    // Every offline battle is recorded into the data folder's replays/ (BattleRecording); false
+    // records none (the replay viewer's session).
+    bool record = true;
+    // The first battle's recording goes here instead of the data folder's replays/.
+    std::filesystem::path recordFile;
 
-// The fixed step of a scripted run, in seconds: the same frame number shows the same battle.
-inline constexpr double ScriptedFrameTime = 1.0 / 30.0;
+    // An online battle (--mode multiplayer): the relay setting (--relay; empty: the variable,
+    // the data folder's file, else a relay hosted here) and the countdown of a room it creates.
+    std::string relay;
+    int matchmakingSeconds = 120;
+};
 
 } // namespace app

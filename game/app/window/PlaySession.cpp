@@ -5,18 +5,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <stdexcept>
+#include <thread>
+#include <utility>
 
+#include "game/app/BattleRecording.h"
 #include "game/app/GameRuntime.h"
 #include "game/app/window/BattleAids.h"
+#include "game/app/ScriptRunner.h"
+#include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
 #include "game/app/window/MouseLook.h"
 #include "game/app/window/ShadowProbe.h"
+#include "game/app/window/TankIcons.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
-#include "game/app/window/StandInMenu.h"
+#include "game/app/window/MenuPictures.h"
+#include "game/menu/MenuManager.h"
 #include "game/battle/GameManager.h"
 #include "game/battle/GuiManager.h"
 #include "game/battle/PopupInfo.h"
@@ -43,8 +51,8 @@
 #include "platform/ui/TouchSticks.h"
 #include "platform/ui/UiRoot.h"
 
-#include "game/app/Autopilot.h"
-#include "game/app/TutorialPilot.h"
+#include "game/multiplayer/MultiplayerScenes.h"
+#include "game/multiplayer/MultiplayerService.h"
 
 namespace app {
 namespace {
@@ -81,7 +89,7 @@ bool PlaySession::Init(std::string* error) {
     af::WindowSettings ws;
     ws.width = options.width;
     ws.height = options.height;
-    ws.vsync = options.vsync && options.frames == 0;
+    ws.vsync = options.vsync && !FixedStep();
     window = af::Window::Open(ws, error);
     if (!window) return false;
     if (options.fullscreen && SDL_SetWindowFullscreen(window->Handle(), SDL_WINDOW_FULLSCREEN_DESKTOP) != 0)
@@ -101,7 +109,8 @@ bool PlaySession::Init(std::string* error) {
     ro.dataFolder = options.dataFolder;
     ro.assetFolder = options.assetFolder;
     ro.seed = options.seed;
-    ro.fixedFrameTime = options.frames > 0 ? ScriptedFrameTime : 0;
+    // An online battle keeps the wall clock even in a scripted run: the others do.
+    ro.fixedFrameTime = FixedStep() && !Online() ? ScriptedFrameTime : 0;
     try {
         runtime = std::make_unique<GameRuntime>(ro);
     } catch (const std::exception& e) {
@@ -109,6 +118,11 @@ bool PlaySession::Init(std::string* error) {
         return false;
     }
     af::Engine& engine = runtime->Engine();
+    // The online game's service, with the relay of --relay (the menu's waiting room uses it too);
+    // it connects only when a waiting room shows.
+    MultiplayerSettings online;
+    online.matchmakingSeconds = options.matchmakingSeconds;
+    EnsureMultiplayerService(engine, online, options.relay);
 
     // The window's events become the game's once, in the SDL back end; pointer presses go to
     // the canvases first, what they leave goes to the input layer.
@@ -145,16 +159,28 @@ bool PlaySession::Init(std::string* error) {
     mouseLook = std::make_unique<MouseLook>(runtime->Input());
     mouseLook->autopilot = options.autopilot;
     engine.AddSystem(mouseLook.get());
+    icons = std::make_unique<TankIcons>(*renderer, options.assetFolder);
+
+    // Every offline battle, however it starts (a battle option, the menu, a result popup).
+    if (options.record)
+        recording = std::make_unique<BattleRecording>(
+            *runtime, RecordingOptions{.seed = options.seed,
+                                       .pilot = options.autopilot ? ReplayPilot::Autopilot : ReplayPilot::Player,
+                                       .assetFolder = options.assetFolder,
+                                       .firstFile = options.recordFile});
 
     af::Object* meter = engine.CreateObject("FrameRateMeter");
     engine.KeepAcrossLoads(meter);
     meter->AddComponent<FrameRateMeter>();
-    RegisterStandInMenu(engine, {[this] { pendingBattle = lastChoice; }, [this] { runtime->Engine().Quit(); }});
     engine.AddSceneLoadedListener([this](af::Engine&) { OnSceneLoaded(); });
+    // Every tank's picture from its own model, the mission pictures from their maps, the icons.
+    pictures = std::make_unique<MenuPictures>(*renderer, options.assetFolder);
+    pictures->Begin(runtime->Record());
     return true;
 }
 
 PlaySession::~PlaySession() {
+    recording.reset();  // a battle left open is written as it stands
     if (runtime) {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
@@ -169,21 +195,10 @@ PlaySession::~PlaySession() {
     runtime.reset();
     controls.reset();
     mouseLook.reset();
+    icons.reset();
+    pictures.reset();  // its GPU copies go while the window's context is still there
     renderer.reset();
     window.reset();
-}
-
-void PlaySession::EngageAutopilot() {
-    if (TutorialManager* tutorial = TutorialManager::instance(runtime->Engine())) {
-        if (!tutorial->playerController) return;
-        af::Object& tank = tutorial->playerController->GetObject();
-        if (!tank.GetComponent<TutorialPilot>()) tank.AddComponent<TutorialPilot>();
-        return;
-    }
-    GameManager* hub = GameManager::instance(runtime->Engine());
-    if (!hub || !hub->playerController) return;
-    af::Object& tank = hub->playerController->GetObject();
-    if (!tank.GetComponent<Autopilot>()) tank.AddComponent<Autopilot>();
 }
 
 bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
@@ -194,22 +209,18 @@ void PlaySession::OnSceneLoaded() {
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
+    icons->DrawOnce();  // behind the loading screen, the first battle of the run
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
     AddBattleAids(engine, *mouseLook, runtime->Input(), options.assetFolder);
     if (!hudShown) SetHudShown(false);
 }
 
-// Escape, Start or Back before the battle's own meaning of it: an advertisement card closes
-// (once it may), and on the stand-in menu it quits.
+// Escape, Start or Back before the scene's own meaning of it: an advertisement card closes
+// (once it may). In the menu the screens take it from there.
 bool PlaySession::Back() {
-    af::Engine& engine = runtime->Engine();
     if (af::Object* card = AdvertisementCard()) {
         for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
             if (b->GetObject().Name() == "CloseButton") b->Click();
-        return true;
-    }
-    if (!GameManager::instance(runtime->Engine()) && engine.SceneName() == "Menu") {
-        engine.Quit();
         return true;
     }
     return false;
@@ -273,14 +284,32 @@ void PlaySession::WarmNavigation(const std::string& map, std::string* note) {
     }
 }
 
+bool PlaySession::StartOnline(const BattleChoice& choice, std::string* error) {
+    af::Engine& engine = runtime->Engine();
+    const MultiplayerService& service = engine.RequireService<MultiplayerService>();
+    if (!service.Settings().relayProblem.empty()) {
+        if (error) *error = service.Settings().relayProblem;
+        return false;
+    }
+    PlayerData& record = runtime->Record();
+    record.currentGameMode = GameMode::Multiplayer;
+    record.currentPlayerAlly = choice.side;
+    // The waiting screen; the room's map follows when its countdown ends.
+    engine.LoadScene(MultiplayerLobbyScene);
+    Frame();
+    mapKey.clear();
+    firstFrame = true;
+    return true;
+}
+
 bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
+    if (wanted.mode == GameMode::Multiplayer) return StartOnline(wanted, error);
     BattleChoice choice = wanted;
     const std::string map = ChooseMap(choice);
     if (map.empty() || !runtime->Engine().HasScene(map)) {
         if (error) *error = map.empty() ? "there is no such battle" : "there is no map '" + map + "'";
         return false;
     }
-    lastChoice = wanted;
     loadingSteps.clear();
     {
         LoadingScreen loading(runtime->Engine(), BattleTitle(choice, map));
@@ -302,7 +331,8 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
             af::Log::Info("play: navigation of '" + map + "' " + note);
         }
         step("Placing tanks", 0.7f, false);
-        if (runtime->StartBattle(choice).empty()) {
+        const std::string started = runtime->StartBattle(choice);
+        if (started.empty()) {
             if (error) *error = "the battle on '" + map + "' could not start";
             return false;
         }
@@ -330,7 +360,11 @@ void PlaySession::Frame() {
     af::Engine& engine = runtime->Engine();
     const Clock::time_point start = Clock::now();
     double dt = ScriptedFrameTime;
-    if (options.frames == 0) {
+    if (Online() && FixedStep()) {
+        // A scripted online run still plays on the wall clock, at most 60 frames a second.
+        std::this_thread::sleep_until(lastFrame + std::chrono::microseconds(16667));
+    }
+    if (!FixedStep() || Online()) {
         dt = firstFrame ? 1.0 / 60 : std::chrono::duration<double>(start - lastFrame).count();
         dt = std::clamp(dt, 0.0, LongestFrame);
     }
@@ -338,8 +372,10 @@ void PlaySession::Frame() {
     lastFrame = start;
 
     renderer->FrameStart(engine);  // the window's events, queued for this frame's input step
+    if (recording) recording->BeforeFrame(dt);
     engine.Frame(dt);
-    if (options.autopilot) EngageAutopilot();
+    if (recording) recording->AfterFrame();
+    if (options.autopilot) EngageAutopilot(engine);
     UpdatePointer();
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
@@ -353,20 +389,21 @@ void PlaySession::Frame() {
         renderer->Finish();
         af::Log::Info("play: the battle's first frame is on screen");
     }
+    if (!menuShown && MenuManager::instance(engine)) {
+        menuShown = true;
+        renderer->Present();
+        renderer->Finish();
+        af::Log::Info("play: the menu's first frame is on screen");
+    } else if (menuShown && picturesPending) {
+        // The tanks' and maps' pictures, one a frame once the menu is up.
+        picturesPending = pictures->DrawNext();
+    }
 }
 
 int PlaySession::Run() {
     af::Engine& engine = runtime->Engine();
     long played = 0;
     while (!engine.QuitRequested()) {
-        if (pendingBattle) {
-            BattleChoice next = *pendingBattle;
-            pendingBattle.reset();
-            next.map.clear();
-            std::string why;
-            if (!StartBattle(next, &why)) af::Log::Error("play: " + why);
-            continue;
-        }
         Frame();
         if (options.frames > 0 && ++played >= options.frames) break;
     }
@@ -389,6 +426,36 @@ int PlaySession::Run() {
 
 bool PlaySession::Screenshot(const std::filesystem::path& path, std::string* error) const {
     return renderer->Screenshot(path, error);
+}
+
+int PlaySession::RunMenu() {
+    runtime->OpenMenu();
+    return Run();
+}
+
+namespace {
+
+class WindowHost : public ScriptHost {
+public:
+    explicit WindowHost(PlaySession& session) : session(session) {}
+    af::Engine& Engine() override { return session.Runtime().Engine(); }
+    void Frame() override { session.Frame(); }
+    bool Draws() const override { return true; }
+    bool Screenshot(const std::string& file, std::string* why) override { return session.Screenshot(file, why); }
+
+private:
+    PlaySession& session;
+};
+
+} // namespace
+
+int PlaySession::RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script) {
+    runtime->OpenMenu();
+    WindowHost host(*this);
+    host.Frame();
+    ScriptRunner runner(host, &std::cerr);
+    runner.SetAutopilot(options.autopilot);
+    return ReportScript(runner.Run(steps), script);
 }
 
 af::UiRoot* PlaySession::HudCanvas() const {

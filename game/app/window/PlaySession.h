@@ -1,8 +1,9 @@
 #pragma once
 // The game in a window: the shared runtime with a window, the renderer, SDL's keyboard, mouse,
-// touch and gamepads, the sound device, and what a battle needs to be seen and heard. Opens
-// straight into a battle (there is no menu yet) behind a loading screen. `armorfall play`, the
-// screenshot test and the frame benchmark all run through it.
+// touch and gamepads, the sound device, the pictures the menu shows (drawn once from the tanks'
+// models and the maps), and what a battle needs to be seen and heard. Opens in the menu, or
+// straight into a battle behind a loading screen, or plays a menu script. `armorfall play`,
+// the screenshot tests and the frame benchmark all run through it.
 //
 // A frame: pump the window's events (turned into the game's input events once; pointer presses
 // go to the canvases first, the rest to the input layer), run the engine's frame (input, fixed steps, components, routines, after-frame,
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/MenuScript.h"
 #include "game/app/window/PlayOptions.h"
 
 namespace af {
@@ -29,8 +31,11 @@ class Window;
 
 namespace app {
 
+class BattleRecording;
 class GameRuntime;
+class MenuPictures;
 class MouseLook;
+class TankIcons;
 class PlayerControls;
 
 struct FrameCost {
@@ -55,7 +60,13 @@ public:
     // Plays until the window closes (or the scripted frames are done, writing the screenshot).
     // Returns the process's exit code.
     int Run();
+    // Opens the menu and plays from there (Run).
+    int RunMenu();
+    // Opens the menu and plays the script's steps at the scripted frame step; returns the exit
+    // code (0 when every step was done).
+    int RunScript(const std::vector<ScriptStep>& steps, const std::filesystem::path& script);
 
+    // The last frame as PNG; false, with the reason, when it cannot be written whole.
     bool Screenshot(const std::filesystem::path& path, std::string* error) const;
     // Shows or hides the battle HUD's canvas (its logic runs on either way).
     void SetHudShown(bool shown);
@@ -68,8 +79,13 @@ public:
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
+    // The menu's pictures drawn when the window opened.
+    const MenuPictures* Pictures() const { return pictures.get(); }
     // The loading steps shown for the last battle, in order (for tests).
     const std::vector<std::string>& LoadingSteps() const { return loadingSteps; }
+    // The recordings of the session's offline battles (null when it records none: a replay's).
+    const BattleRecording* Recording() const { return recording.get(); }
+    BattleRecording* Recording() { return recording.get(); }
 
 private:
     explicit PlaySession(const PlayOptions& options);
@@ -80,21 +96,28 @@ private:
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
     af::Object* AdvertisementCard() const;
-    void EngageAutopilot();
     void UpdatePointer();
+    // An online battle: the multiplayer service, then the waiting screen.
+    bool StartOnline(const BattleChoice& choice, std::string* error);
+    bool Online() const { return options.choice.mode == GameMode::Multiplayer; }
+    // Frames at the scripted step (a number of frames, a script) rather than the wall clock.
+    bool FixedStep() const { return options.frames > 0 || options.scripted; }
 
     PlayOptions options;
     std::unique_ptr<af::Window> window;
     std::unique_ptr<af::Renderer> renderer;
     std::unique_ptr<PlayerControls> controls;
     std::unique_ptr<MouseLook> mouseLook;
+    std::unique_ptr<TankIcons> icons;
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<af::SdlInput> sdlInput;
     std::unique_ptr<af::PointerRouter> router;
     std::unique_ptr<af::TouchSticks> sticks;
     std::unique_ptr<af::SdlAudio> audio;
-    std::optional<BattleChoice> pendingBattle;
-    BattleChoice lastChoice;
+    std::unique_ptr<MenuPictures> pictures;
+    bool menuShown = false;
+    bool picturesPending = true;
+    std::unique_ptr<BattleRecording> recording;
     std::string mapKey;
     std::vector<std::string> loadingSteps;
     FrameCost cost;

@@ -4,78 +4,127 @@
 #include <cmath>
 
 #include "game/battle/DestroyableObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
 #include "platform/physics/Body.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Colliders.h"
 #include "platform/physics/PhysicsWorld.h"
 #include "platform/vehicle/GunController.h"
 
 namespace app {
 namespace {
 
-// Things passed through per segment (the own tank's parts, fences, other triggers).
-constexpr int MaxPassedPerSegment = 12;
 // The physics step a shell moves by, and how many of them one traced segment spans: a chord of
 // five steps strays from the stepped path by about a centimetre.
 constexpr float StepSeconds = 0.02f;
 constexpr int StepsPerSegment = 5;
 
-bool Stops(const af::Collider& collider, const af::Object* ignored) {
-    const af::Object& o = collider.GetObject();
-    if (ignored && (&o == ignored || o.IsChildOf(ignored))) return false;
-    if (!collider.isTrigger) return true;
-    const auto* prop = o.GetComponentInParent<DestroyableObject>();
-    return prop && !prop->IsDestroyed() && DestroyableObject::StopsShells(prop->objectType);
+// A breakable prop that stops shells, as the box of its trigger in its own frame.
+struct PropBox {
+    const af::Object* prop;
+    af::Vec3 lo, hi;
+};
+
+std::vector<PropBox> StoppingProps(af::Engine& engine) {
+    std::vector<PropBox> out;
+    for (const DestroyableObject* prop : engine.FindAll<DestroyableObject>()) {
+        if (prop->IsDestroyed() || !DestroyableObject::StopsShells(prop->objectType)) continue;
+        const af::Object& o = prop->GetObject();
+        if (!o.IsActive()) continue;
+        if (const auto* box = o.GetComponent<af::BoxCollider>())
+            out.push_back({&o, box->center - box->size * 0.5f, box->center + box->size * 0.5f});
+    }
+    return out;
 }
 
-// The first thing that stops a shell on one straight segment. A ball of `radius` touches a flat
-// surface before its centre reaches it: by radius / cos(angle to the surface's normal).
-bool Segment(af::PhysicsWorld& world, af::Vec3 from, const af::Vec3& direction, float length, float radius,
-             const af::Object* ignored, ShotHit& out, float& travelled) {
-    const af::Vec3 start = from;
-    af::QueryFilter filter;
-    filter.hitTriggers = true;
-    float left = length;
-    for (int i = 0; i < MaxPassedPerSegment && left > 0; ++i) {
-        const auto hit = world.Raycast(from, direction, left, filter);
-        if (!hit || !hit->collider) break;
-        const float step = hit->distance;
-        if (Stops(*hit->collider, ignored)) {
-            const float facing = std::max(-af::Dot(direction, hit->normal), 0.05f);
-            const float along = af::Dot(hit->point - start, direction);
-            const float back = std::min(radius / facing, std::max(along, 0.0f));
-            out.centre = hit->point - direction * back;
-            out.point = radius > 0 ? out.centre - hit->normal * radius : hit->point;
-            out.hit = true;
-            out.distance = travelled + along - back;
-            out.struck = hit->body ? &hit->body->GetObject() : &hit->collider->GetObject();
-            return true;
-        }
-        const float past = step + 0.01f;
-        from = from + direction * past;
-        left -= past;
+class Tracer {
+public:
+    Tracer(af::Engine& engine, const af::Object* ignored)
+        : world(engine.Service<af::PhysicsWorld>()), props(StoppingProps(engine)) {
+        filter.ignore = ignored;  // solid colliders only; the props that stop shells apart
     }
-    travelled += length;
-    return false;
-}
+
+    // The first thing that stops a shell on one straight segment. A ball of `radius` touches a
+    // flat surface before its centre reaches it: by radius / cos(angle to the surface's normal).
+    bool Segment(const af::Vec3& from, const af::Vec3& direction, float length, float radius, ShotHit& out,
+                 float& travelled) const {
+        float reach = length;
+        af::Vec3 normal{0, 1, 0};
+        af::Object* struck = nullptr;
+        if (world)
+            if (const auto hit = world->Raycast(from, direction, length, filter)) {
+                reach = hit->distance;
+                normal = hit->normal;
+                struck = hit->body ? &hit->body->GetObject() : &hit->collider->GetObject();
+            }
+        for (const PropBox& p : props) {
+            const float t = RayEntersBox(p.prop->InverseTransformPoint(from), p.prop->InverseTransformDirection(direction),
+                                         reach, p.lo, p.hi);
+            if (t < 0 || t >= reach) continue;
+            reach = t;
+            normal = -direction;  // a prop bursts the shell where it first touches it
+            struck = const_cast<af::Object*>(p.prop);
+        }
+        if (!struck) {
+            travelled += length;
+            return false;
+        }
+        const af::Vec3 at = from + direction * reach;
+        const float facing = std::max(-af::Dot(direction, normal), 0.05f);
+        const float back = std::min(radius / facing, reach);
+        out.centre = at - direction * back;
+        out.point = radius > 0 ? out.centre - normal * radius : at;
+        out.hit = true;
+        out.distance = travelled + reach - back;
+        out.struck = struck;
+        return true;
+    }
+
+private:
+    af::PhysicsWorld* world;
+    af::QueryFilter filter;
+    std::vector<PropBox> props;
+};
 
 } // namespace
 
-ShotHit TraceLine(af::PhysicsWorld& world, const af::Vec3& origin, const af::Vec3& direction, float length,
+float RayEntersBox(const af::Vec3& origin, const af::Vec3& direction, float length, const af::Vec3& lo,
+                   const af::Vec3& hi) {
+    float near = 0, far = length;
+    const float o[3] = {origin.x, origin.y, origin.z}, d[3] = {direction.x, direction.y, direction.z};
+    const float a[3] = {lo.x, lo.y, lo.z}, b[3] = {hi.x, hi.y, hi.z};
+    for (int i = 0; i < 3; ++i) {
+        if (std::fabs(d[i]) < 1e-9f) {
+            if (o[i] < a[i] || o[i] > b[i]) return -1;
+            continue;
+        }
+        float t0 = (a[i] - o[i]) / d[i], t1 = (b[i] - o[i]) / d[i];
+        if (t0 > t1) std::swap(t0, t1);
+        near = std::max(near, t0);
+        far = std::min(far, t1);
+        if (near > far) return -1;
+    }
+    return near;
+}
+
+ShotHit TraceLine(af::Engine& engine, const af::Vec3& origin, const af::Vec3& direction, float length,
                   const af::Object* ignored) {
     ShotHit out;
     float travelled = 0;
-    if (!(length > 0) || Segment(world, origin, direction, length, 0, ignored, out, travelled)) return out;
+    const Tracer tracer(engine, ignored);
+    if (!(length > 0) || tracer.Segment(origin, direction, length, 0, out, travelled)) return out;
     out.point = out.centre = origin + direction * length;
     out.distance = length;
     return out;
 }
 
-ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float speed, float radius, float seconds,
+ShotHit TraceShell(af::Engine& engine, const af::GunController& gun, float speed, float radius, float seconds,
                    const af::Vec3& gravity, const af::Object* ignored) {
     ShotHit out;
     const af::Object* outlet = gun.BarrelOutlet() ? gun.BarrelOutlet() : gun.MainGun();
     if (!outlet) return out;
+    const Tracer tracer(engine, ignored);
     af::Vec3 position = outlet->Position();
     af::Vec3 velocity = outlet->Forward() * speed;
     out.point = out.centre = position;
@@ -91,7 +140,7 @@ ShotHit TraceShell(af::PhysicsWorld& world, const af::GunController& gun, float 
         done += n;
         const af::Vec3 chord = next - position;
         const float length = chord.Length();
-        if (length > 1e-4f && Segment(world, position, chord / length, length, radius, ignored, out, travelled)) return out;
+        if (length > 1e-4f && tracer.Segment(position, chord / length, length, radius, out, travelled)) return out;
         position = next;
         out.point = out.centre = position;
     }
