@@ -11,6 +11,7 @@
 #include "game/app/window/MouseLook.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
+#include "platform/engine/Handle.h"
 #include "platform/physics/Colliders.h"
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WorldProjection.h"
@@ -101,22 +102,24 @@ TEST_F(PlayTest, TheTurretFollowsTheMouseAndTheReticleIsWhereTheShellLands) {
     ASSERT_LT(af::Distance(near, gun.Turret()->Position()), 40) << "nearer ground";
     gun.loadingTime = 100;  // loaded
     Queue(af::InputEvent::KeyDown(af::Key::Space));
-    const Projectile* shell = nullptr;
+    // A handle: the shell's object goes at the end of the frame it bursts in.
+    af::Handle<const Projectile> shell;
+    bool found = false, burst = false;
     af::Vec3 before, last;
-    for (int step = 0; step < 200; ++step) {
+    for (int step = 0; step < 200 && !burst; ++step) {
         Engine().Frame(0.02);
         if (step == 0) Queue(af::InputEvent::KeyUp(af::Key::Space));
-        if (!shell)
+        if (!found)
             for (const Projectile* p : Engine().FindAll<Projectile>())
-                if (p->Owner() == hub.playerController) shell = p, last = p->GetObject().Position();
-        if (!shell) continue;
-        if (shell->HasExploded()) break;
+                if (p->Owner() == hub.playerController) shell = p, found = true, last = p->GetObject().Position();
+        if (!found) continue;
+        burst = !shell || shell->HasExploded();
+        if (burst) break;
         before = last;
         last = shell->GetObject().Position();
-
     }
-    ASSERT_NE(shell, nullptr) << "the gun fired";
-    ASSERT_TRUE(shell->HasExploded());
+    ASSERT_TRUE(found) << "the gun fired";
+    ASSERT_TRUE(burst) << "the shell met something";
     const af::Vec3 way = (last - before).Normalized();
     const float along = af::Dot(near - before, way);
     const af::Vec3 aside = near - before - way * along;
