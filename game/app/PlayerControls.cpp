@@ -26,9 +26,12 @@ void PlayerControls::FrameStart(af::Engine& engine) {
     const bool frozen = engine.time.timeScale == 0;
 
     // The mouse points at popup buttons while the battle is frozen; it must not swing the turret.
+    // With mouse look it aims the camera, and the wheel zooms.
     af::DriveInputSettings settings = actions.Settings();
-    if (settings.mouseTurnsTurret == frozen) {
-        settings.mouseTurnsTurret = !frozen;
+    const bool mouseAxes = !frozen && !mouseLook;
+    if (settings.mouseTurnsTurret != mouseAxes || settings.wheelMovesGun == mouseLook) {
+        settings.mouseTurnsTurret = mouseAxes;
+        settings.wheelMovesGun = !mouseLook;
         actions.SetSettings(settings);
     }
 

@@ -24,6 +24,9 @@ public:
     // True while the player's tank drives itself: the devices leave the driving alone (the
     // buttons still work).
     bool autopilot = false;
+    // True where the window's mouse look aims: the mouse's motion and wheel then move the
+    // camera's aim, never the turret's or the gun's axes.
+    bool mouseLook = false;
     // Asked first on "back"; returns true when it took it (an advertisement card closed).
     std::function<bool()> onBack;
 

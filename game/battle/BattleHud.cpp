@@ -9,6 +9,7 @@
 #include "game/battle/PopupInfo.h"
 #include "game/battle/PopupPanel.h"
 #include "game/battle/RestartBtn.h"
+#include "game/battle/TeamColumn.h"
 #include "game/battle/WinScreen.h"
 #include "game/combat/Detecter.h"
 #include "game/combat/IngameTankInfo.h"
@@ -29,25 +30,27 @@ using namespace hud;
 
 namespace {
 
-// Health-bar sizes: up to 18 tanks a side stack within the top 420 units, clear of the
-// controls at the bottom of the screen.
-constexpr UiVec2 BarSize{200, 21};
+// Health-bar sizes: up to TeamColumn::CompactAbove tanks a side stack as bars, more fold into
+// tiles; both stay within the top 420 units, clear of the controls at the bottom of the screen.
+constexpr UiVec2 BarSize{210, 24};
+constexpr UiVec2 AvatarSize{40, 20};  // the tank's side view, twice as wide as high
 constexpr float BarSpacing = 2;
 
-// A result popup's line for a save that failed: hidden until GameManager::SaveProgress needs it.
-af::Label* NotSavedLine(af::Engine& engine, af::Object* panel, float y) {
-    af::Object* o = Place(engine, panel, "NotSaved", Top, {0, y}, {580, 36});
-    af::Label* line = Text(o, "Progress not saved: it is tried again at the next save", 20);
+// A result popup's line for a save that failed: hidden until GameManager::SaveProgress needs it
+// (the column closes up round it meanwhile).
+af::Label* NotSavedLine(af::Engine& engine, af::Object* panel) {
+    af::Label* line = PopupLine(engine, panel, "NotSaved", "Progress not saved: it is tried again at the next save", 20, 30);
     line->color = {0.95f, 0.35f, 0.25f, 1};
-    o->SetActive(false);
+    line->GetObject().SetActive(false);
     return line;
 }
 
-af::Object* TeamColumn(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, float x) {
+af::Object* MakeTeamColumn(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, float x) {
     af::Object* column = Place(engine, canvas, name, anchor, {x, 12}, {BarSize.x, 420});
     auto* layout = column->AddComponent<af::VerticalLayout>();
     layout->spacing = BarSpacing;
     layout->controlChildWidth = true;
+    column->AddComponent<TeamColumn>(anchor.x > 0.5f);
     return column;
 }
 
@@ -61,11 +64,16 @@ af::Object* HealthBar(af::Engine& engine, bool rightSide, bool player) {
     auto* info = bar->AddComponent<IngameTankInfo>(bands);
 
     af::Object* avatar = Place(engine, bar, "Avatar", rightSide ? TopRight : TopLeft, {rightSide ? -2.0f : 2.0f, 2},
-                               {BarSize.y - 4, BarSize.y - 4});
+                               AvatarSize);
     af::EnsureWidgetRect(*avatar).pivot = rightSide ? TopRight : TopLeft;
-    info->avatar = Image(avatar, rightSide ? UiColor{0.55f, 0.55f, 0.52f, 1} : UiColor{0.42f, 0.48f, 0.30f, 1});
+    // A light backing, and over it the tank's picture once the window has drawn one (hidden
+    // until then: an image with no picture is a plain rectangle).
+    info->avatar = Image(avatar, rightSide ? UiColor{0.78f, 0.76f, 0.7f, 0.9f} : UiColor{0.72f, 0.77f, 0.62f, 0.9f});
+    af::Object* picture = Stretch(engine, avatar, "Picture");
+    Image(picture, UiColor::White())->preserveAspect = true;
+    picture->SetActive(false);
 
-    const float inner = BarSize.y + 2;
+    const float inner = AvatarSize.x + 4;
     af::Object* back = Stretch(engine, bar, "Back", {rightSide ? 2.0f : inner, rightSide ? inner : 2.0f, 2, 2});
     Image(back, {0.02f, 0.02f, 0.02f, 0.8f});
     af::Object* fill = Stretch(engine, back, "Indicator");
@@ -73,10 +81,10 @@ af::Object* HealthBar(af::Engine& engine, bool rightSide, bool player) {
     info->indicator->fillMethod = af::FillMethod::Horizontal;
     info->indicator->fillOrigin = rightSide ? af::FillOrigin::Right : af::FillOrigin::Left;
 
-    info->playerName = Text(Stretch(engine, back, "PlayerName", {6, 6, 0, 0}), "", 14,
+    info->playerName = Text(Stretch(engine, back, "PlayerName", {6, 6, 0, 0}), "", 16,
                             rightSide ? af::UiAlign::Right : af::UiAlign::Left);
     info->playerName->GetObject().SetActive(false);
-    info->valueLabel = Text(Stretch(engine, back, "Value", {6, 6, 0, 0}), "100", 15,
+    info->valueLabel = Text(Stretch(engine, back, "Value", {6, 6, 0, 0}), "100", 16,
                             rightSide ? af::UiAlign::Left : af::UiAlign::Right);
     return bar;
 }
@@ -107,7 +115,8 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     af::Object* canvas = engine.CreateObject("Canvas");
     auto* root = canvas->AddComponent<af::UiRoot>();
     root->scaleMode = af::CanvasScaleMode::MatchWidthOrHeight;
-    root->SetMatch(1);  // the height is always 720 units; wide phones get more width
+    root->SetMatch(1);  // the height is 720 units (fewer on a phone); wide phones get more width
+    root->SetMinScale(MinScale);
     canvas->AddComponent<af::DrivingControls>();
 
     hub.ingameTankInfoLeft = BattleTemplates::HealthBarLeft;
@@ -115,8 +124,8 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     hub.ingameTankInfoPlayer = BattleTemplates::HealthBarPlayer;
     hub.detecter = BattleTemplates::Detecter;
 
-    hub.leftTeamContainer = TeamColumn(engine, canvas, "LeftTeamContainer", TopLeft, 12);
-    hub.rightTeamContainer = TeamColumn(engine, canvas, "RightTeamContainer", TopRight, -12);
+    hub.leftTeamContainer = MakeTeamColumn(engine, canvas, "LeftTeamContainer", TopLeft, 12);
+    hub.rightTeamContainer = MakeTeamColumn(engine, canvas, "RightTeamContainer", TopRight, -12);
     af::EnsureWidgetRect(*hub.rightTeamContainer).pivot = TopRight;
 
     gui.pauseButton = Button(engine, canvas, "PauseButton", Top, {0, 12}, {64, 64}, "<b>II</b>", 30);
@@ -176,47 +185,54 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     hub.targetImage->SetEnabled(false);
     target->AddComponent<TargetPointer>();
 
-    // Pause: resume, restart this battle, menu; it always shows its restart button.
-    Popup pause = MakePopup(engine, canvas, "PausePopup", "PAUSED", {620, 360});
-    auto pauseButtons = ButtonRow(engine, pause.panel, {{"Resume", "Resume"}, {"Restart", "Restart"}, {"Menu", "Menu"}});
+    // Pause: resume, restart this battle, menu, rate us; it always shows its restart button.
+    Popup pause = MakePopup(engine, canvas, "PausePopup", "PAUSED", {820, 260});
+    auto pauseButtons = ButtonRow(engine, pause.panel,
+                                  {{"Resume", "Resume"}, {"Restart", "Restart"}, {"Menu", "Menu"}, {"RateUs", "Rate us"}});
     gui.resumeButtonPause = pauseButtons[0];
     gui.menuButtonPause = pauseButtons[2];
+    gui.rateUsButtonPause = pauseButtons[3];
     auto* restarter = pauseButtons[1]->GetObject().AddComponent<RestartBtn>();
     af::Handle<RestartBtn> restart(restarter);
     pauseButtons[1]->onClick.Add([restart] {
         if (RestartBtn* r = restart.Get()) r->RestartScene();
     });
-    gui.rateUsButtonPause = Button(engine, pause.panel, "RateUs", Top, {0, 120}, {220, 56}, "Rate us", 22);
     gui.pausePopup = pause.root->AddComponent<PopupPanel>();
     gui.pausePopup->buttonResume = gui.resumeButtonPause;
     gui.pausePopup->buttonMenu = gui.menuButtonPause;
     gui.pausePopup->buttonRestart = pauseButtons[1];
     gui.pausePopup->buttonRateUs = gui.rateUsButtonPause;
 
-    Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {620, 420});
-    Text(Place(engine, win.panel, "RewardCaption", Top, {-70, 112}, {200, 50}), "Reward", 30, af::UiAlign::Right);
-    gui.reward = Text(Place(engine, win.panel, "Reward", Top, {100, 112}, {200, 50}), "0", 40, af::UiAlign::Left);
+    // Victory: the reward (counted up when it is doubled), then one row of buttons: the doubling
+    // offer while it stands, rate us, menu, next.
+    Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {860, 340});
+    af::Object* rewardRow = PopupRow(engine, win.panel, "RewardRow", {220, 56}, 16);
+    Text(Place(engine, rewardRow, "RewardCaption", Center, {0, 0}, {220, 56}), "Reward", 30, af::UiAlign::Right);
+    gui.reward = Text(Place(engine, rewardRow, "Reward", Center, {0, 0}, {220, 56}), "0", 40, af::UiAlign::Left);
     gui.reward->color = AccentColor;
-    gui.doubleRewardButton = Button(engine, win.panel, "DoubleReward", Top, {-90, 196}, {260, 64},
-                                    "<b>x2</b> Watch video", 24, {0.60f, 0.45f, 0.10f, 0.95f});
-    gui.rateUButton = Button(engine, win.panel, "RateUs", Top, {160, 196}, {180, 64}, "Rate us", 22);
-    auto winButtons = ButtonRow(engine, win.panel, {{"Menu", "Menu"}, {"Next", "Next"}});
-    gui.menuButton = winButtons[0];
-    gui.nextButton = winButtons[1];
+    gui.notSavedWin = NotSavedLine(engine, win.panel);
+    auto winButtons = ButtonRow(engine, win.panel, {{"RateUs", "Rate us"}, {"Menu", "Menu"}, {"Next", "Next"}});
+    af::Object* winRow = winButtons[0]->GetObject().Parent();
+    gui.doubleRewardButton = RowButton(engine, winRow, "DoubleReward", "<b>x2</b> Watch video", {0.60f, 0.45f, 0.10f, 0.95f});
+    gui.doubleRewardButton->GetObject().SetAsFirstSibling();
+    gui.rateUButton = winButtons[0];
+    gui.menuButton = winButtons[1];
+    gui.nextButton = winButtons[2];
     gui.winPopup = win.root->AddComponent<PopupPanel>();
     gui.winPopup->buttonMenu = gui.menuButton;
     gui.winPopup->buttonNext = gui.nextButton;
     gui.winPopup->buttonRateUs = gui.rateUButton;
-    gui.notSavedWin = NotSavedLine(engine, win.panel, 268);
     auto* winScreen = win.root->AddComponent<WinScreen>();
     winScreen->doubleRewardButton = gui.doubleRewardButton;
 
-    Popup lose = MakePopup(engine, canvas, "LosePopup", "DEFEAT", {620, 360});
-    auto loseButtons = ButtonRow(engine, lose.panel, {{"Menu", "Menu"}, {"TryAgain", "Try again"}});
-    gui.menuButtonLose = loseButtons[0];
-    gui.tryAgainButton = loseButtons[1];
-    gui.rateUsButtonLose = Button(engine, lose.panel, "RateUs", Top, {0, 120}, {220, 56}, "Rate us", 22);
-    gui.notSavedLose = NotSavedLine(engine, lose.panel, 190);
+    // Defeat: what happened, then one row: rate us, menu, try again.
+    Popup lose = MakePopup(engine, canvas, "LosePopup", "DEFEAT", {760, 320});
+    PopupLine(engine, lose.panel, "Reason", "Your tank was destroyed", 26, 40)->color = {0.85f, 0.88f, 0.8f, 1};
+    gui.notSavedLose = NotSavedLine(engine, lose.panel);
+    auto loseButtons = ButtonRow(engine, lose.panel, {{"RateUs", "Rate us"}, {"Menu", "Menu"}, {"TryAgain", "Try again"}});
+    gui.rateUsButtonLose = loseButtons[0];
+    gui.menuButtonLose = loseButtons[1];
+    gui.tryAgainButton = loseButtons[2];
     gui.losePopup = lose.root->AddComponent<PopupPanel>();
     gui.losePopup->buttonMenu = gui.menuButtonLose;
     gui.losePopup->buttonRestart = gui.tryAgainButton;
@@ -227,7 +243,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     af::Object* loading = Stretch(engine, canvas, "Loading");
     loading->SetActive(false);
     Image(loading, {0.03f, 0.04f, 0.03f, 1})->blocksPointer = true;
-    Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44);
+    Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44)->markup = true;
     hub.loading = loading;
     return canvas;
 }

@@ -4,6 +4,7 @@
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/LayoutGroup.h"
 #include "platform/ui/WidgetRect.h"
 
 namespace hud {
@@ -44,6 +45,14 @@ af::ButtonWidget* Button(af::Engine& engine, af::Object* parent, const char* nam
     return button;
 }
 
+namespace {
+
+constexpr float PanelPadding = 24;
+
+float InnerWidth(af::Object* panel) { return af::EnsureWidgetRect(*panel).sizeDelta.x - 2 * PanelPadding; }
+
+} // namespace
+
 Popup MakePopup(af::Engine& engine, af::Object* canvas, const char* name, const std::string& title, af::UiVec2 size) {
     Popup popup;
     popup.root = Stretch(engine, canvas, name);
@@ -52,21 +61,43 @@ Popup MakePopup(af::Engine& engine, af::Object* canvas, const char* name, const 
     backdrop->blocksPointer = true;
     popup.panel = Place(engine, popup.root, "Panel", Center, {0, 0}, size);
     Image(popup.panel, PanelColor);
-    Text(Place(engine, popup.panel, "Title", Top, {0, 24}, {size.x - 40, 64}), "<b>" + title + "</b>", 48)
-        ->color = AccentColor;
+    auto* column = popup.panel->AddComponent<af::VerticalLayout>();
+    column->padding = {PanelPadding, PanelPadding, PanelPadding, PanelPadding};
+    column->spacing = 18;
+    column->childAlignment = af::UiAlign::Center;
+    PopupLine(engine, popup.panel, "Title", "<b>" + title + "</b>", 48, 64)->color = AccentColor;
     return popup;
 }
 
+af::Label* PopupLine(af::Engine& engine, af::Object* panel, const char* name, const std::string& text, float fontSize,
+                     float height) {
+    af::Object* o = Place(engine, panel, name, Top, {0, 0}, {InnerWidth(panel), height});
+    af::Label* label = Text(o, text, fontSize);
+    label->markup = true;
+    return label;
+}
+
+af::Object* PopupRow(af::Engine& engine, af::Object* panel, const char* name, af::UiVec2 cell, float gap) {
+    af::Object* row = Place(engine, panel, name, Top, {0, 0}, {InnerWidth(panel), cell.y});
+    auto* grid = row->AddComponent<af::GridLayout>();
+    grid->cellSize = cell;
+    grid->spacing = {gap, 0};
+    grid->constraint = af::GridConstraint::FixedRows;
+    grid->constraintCount = 1;
+    grid->childAlignment = af::UiAlign::Center;
+    return row;
+}
+
+af::ButtonWidget* RowButton(af::Engine& engine, af::Object* row, const char* name, const std::string& caption,
+                            af::UiColor color) {
+    return Button(engine, row, name, Center, {0, 0}, RowButtonSize, caption, 22, color);
+}
+
 std::vector<af::ButtonWidget*> ButtonRow(af::Engine& engine, af::Object* panel,
-                                         const std::vector<std::pair<const char*, std::string>>& buttons, float y) {
-    constexpr float width = 150, gap = 16;
-    const float total = static_cast<float>(buttons.size()) * width + static_cast<float>(buttons.size() - 1) * gap;
+                                         const std::vector<std::pair<const char*, std::string>>& buttons) {
+    af::Object* row = PopupRow(engine, panel, "Buttons", RowButtonSize);
     std::vector<af::ButtonWidget*> out;
-    float x = -total / 2 + width / 2;
-    for (const auto& [name, caption] : buttons) {
-        out.push_back(Button(engine, panel, name, Bottom, {x, y}, {width, 64}, caption, 24));
-        x += width + gap;
-    }
+    for (const auto& [name, caption] : buttons) out.push_back(RowButton(engine, row, name, caption));
     return out;
 }
 

@@ -102,6 +102,7 @@ void BuildTerrain(af::Engine& engine, const af::MapData& map) {
     look.bands = {{base - 1.5f, Rgba::Bytes(92, 104, 62)},  {base + 2.5f, Rgba::Bytes(108, 140, 70)},
                   {base + 6.0f, Rgba::Bytes(132, 148, 80)}, {base + 10.0f, Rgba::Bytes(150, 140, 98)},
                   {base + 1000.0f, Rgba::Bytes(168, 166, 158)}};
+    look.smooth = true;  // the light and colour run across the triangles; no facets
     auto* mesh = ground->AddComponent<af::MeshVisual>();
     mesh->SetHeightfield(look);
     mesh->color = {1, 1, 1, 1};

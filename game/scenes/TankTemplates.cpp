@@ -326,7 +326,7 @@ Object* BuildWreck(af::Engine& e, const TankDefinition& d) {
 
 Object* BuildShell(af::Engine& e, const af::AmmoRow& row, bool special, const TankTemplateHooks& hooks) {
     Object* shell = e.CreateObject("shell");
-    float radius = special ? 0.07f : 0.09f;
+    float radius = special ? TankTemplates::SpecialShellRadius : TankTemplates::StandardShellRadius;
     shell->AddComponent<af::SphereCollider>()->radius = radius;
     auto* body = shell->AddComponent<af::Body>();
     body->SetMass(special ? 8.0f : 10.0f);

@@ -118,6 +118,9 @@ public:
     static constexpr std::string_view WreckPrefix = "Prefabs/Wrecks/";
     static constexpr std::string_view WoodSplinters = "WoodSplinters";
     static constexpr std::string_view ModelPrefix = "Prefabs/Models/";
+    // The shells' colliders, m: the standard shell's and the one of a row that runs out.
+    static constexpr float StandardShellRadius = 0.09f;
+    static constexpr float SpecialShellRadius = 0.07f;
 
     static std::string TankTemplate(std::string_view tankName) { return std::string(TankPrefix) + std::string(tankName); }
     // "<name> Wreck", so that a wreck's copy is not named like the tank's.

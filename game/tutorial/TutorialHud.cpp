@@ -64,8 +64,8 @@ void KeyLegend(af::Engine& engine, af::Object* canvas) {
     Image(legend, HudBackColor);
     af::Label* text = Text(Stretch(engine, legend, "Text", {12, 12, 10, 10}),
                            "<b>W A S D</b>  or arrows: drive\n"
-                           "<b>Q E</b>  or mouse: turn the turret\n"
-                           "<b>R F</b>  or wheel: raise, lower the gun\n"
+                           "<b>Mouse</b>  or Q E, R F: aim, the gun follows\n"
+                           "<b>Wheel</b>: zoom    <b>Right button</b>: sight\n"
                            "<b>Space</b>: fire    <b>H</b>: repair    <b>Esc</b>: pause",
                            17, af::UiAlign::TopLeft);
     text->markup = true;
@@ -73,24 +73,23 @@ void KeyLegend(af::Engine& engine, af::Object* canvas) {
 }
 
 void BuildPauseScreen(af::Engine& engine, af::Object* canvas, TutorialHud& hud) {
-    Popup pause = MakePopup(engine, canvas, "PauseScreen", "PAUSED", {720, 380});
+    Popup pause = MakePopup(engine, canvas, "PauseScreen", "PAUSED", {820, 300});
     auto buttons = ButtonRow(engine, pause.panel,
-                             {{"Resume", "Resume"}, {"TryAgain", "Try again"}, {"Menu", "Menu"}});
+                             {{"Resume", "Resume"}, {"TryAgain", "Try again"}, {"Menu", "Menu"}, {"RateUs", "Rate us"}});
     hud.resumeButton = buttons[0];
     hud.pauseTryAgainButton = buttons[1];
     hud.pauseMenuButton = buttons[2];
-    hud.pauseRateUsButton = Button(engine, pause.panel, "RateUs", Top, {0, 130}, {220, 56}, "Rate us", 22);
+    hud.pauseRateUsButton = buttons[3];
     hud.pauseScreen = pause.root;
 }
 
 void BuildWinScreen(af::Engine& engine, af::Object* canvas, TutorialHud& hud) {
-    Popup win = MakePopup(engine, canvas, "WinScreen", "TRAINING COMPLETE", {720, 420});
-    Text(Place(engine, win.panel, "Praise", Top, {0, 110}, {640, 90}),
-         "You can drive, shoot and repair.\nYour first battle is waiting.", 28);
-    hud.winRateUsButton = Button(engine, win.panel, "RateUs", Top, {0, 214}, {220, 56}, "Rate us", 22);
-    auto buttons = ButtonRow(engine, win.panel, {{"Menu", "Menu"}, {"TryAgain", "Try again"}});
-    hud.winMenuButton = buttons[0];
-    hud.winTryAgainButton = buttons[1];
+    Popup win = MakePopup(engine, canvas, "WinScreen", "TRAINING COMPLETE", {760, 400});
+    PopupLine(engine, win.panel, "Praise", "You can drive, shoot and repair.\nYour first battle is waiting.", 28, 90);
+    auto buttons = ButtonRow(engine, win.panel, {{"RateUs", "Rate us"}, {"Menu", "Menu"}, {"TryAgain", "Try again"}});
+    hud.winRateUsButton = buttons[0];
+    hud.winMenuButton = buttons[1];
+    hud.winTryAgainButton = buttons[2];
     hud.winScreen = win.root;
 }
 
@@ -101,7 +100,8 @@ TutorialHud BuildTutorialHud(af::Engine& engine) {
     af::Object* canvas = engine.CreateObject("Canvas");
     auto* root = canvas->AddComponent<af::UiRoot>();
     root->scaleMode = af::CanvasScaleMode::MatchWidthOrHeight;
-    root->SetMatch(1);  // the height is always 720 units; wide phones get more width
+    root->SetMatch(1);  // the height is 720 units (fewer on a phone); wide phones get more width
+    root->SetMinScale(MinScale);
     auto* controls = canvas->AddComponent<af::DrivingControls>();
     hud.canvas = canvas;
 

@@ -12,6 +12,10 @@ SoundBank::SoundBank(const SynthClips& c) {
     Add(LoseJingle, c.loseJingle);
     Add(Coins, c.coins);
     Add(ButtonClick, c.buttonClick);
+    Add(HitClang, c.hitClang);
+    Add(AlertBeep, c.alertBeep);
+    Add(DryClick, c.dryClick);
+    Add(KillThud, c.killThud);
 }
 
 void SoundBank::Add(std::string_view name, AudioClipPtr clip) {

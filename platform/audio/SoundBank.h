@@ -22,6 +22,10 @@ public:
     static constexpr std::string_view LoseJingle = "lose";
     static constexpr std::string_view Coins = "coins";
     static constexpr std::string_view ButtonClick = "click";
+    static constexpr std::string_view HitClang = "hit";
+    static constexpr std::string_view AlertBeep = "alert";
+    static constexpr std::string_view DryClick = "empty";
+    static constexpr std::string_view KillThud = "kill";
 
     SoundBank() = default;
     // The synthesised clips under the names above.

@@ -205,6 +205,55 @@ AudioClipPtr ButtonClick(Noise& noise) {
     return Clip("button_click", std::move(s));
 }
 
+// Inharmonic partials of struck steel over a short burst of noise.
+AudioClipPtr HitClang(Noise& noise) {
+    std::vector<float> s(FramesOf(0.55));
+    LowPass knock(2200);
+    const double partials[] = {523, 1187, 1931, 2788, 3520};
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = TimeOf(i);
+        double ring = 0;
+        for (std::size_t p = 0; p < std::size(partials); ++p)
+            ring += std::sin(TwoPi * partials[p] * t + static_cast<double>(p)) * std::exp(-t / (0.16 / (1 + 0.5 * p)));
+        s[i] = static_cast<float>(0.5 * ring) + 1.2f * knock(noise.Next()) * Decay(t, 0.012);
+    }
+    Finish(s, 0.8f, 0.0005, 0.05);
+    return Clip("hit_clang", std::move(s));
+}
+
+AudioClipPtr AlertBeep() {
+    auto s = Melody({{880.0, 0.00, 0.09, 0.8f}, {1174.66, 0.12, 0.12, 0.8f}}, 0.3, 0.9f, 0);
+    Finish(s, 0.6f, 0, 0.02);
+    return Clip("alert_beep", std::move(s));
+}
+
+// The hammer falling on nothing: two dull knocks, a spring between them.
+AudioClipPtr DryClick(Noise& noise) {
+    std::vector<float> s(FramesOf(0.16));
+    LowPass dull(900);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = TimeOf(i);
+        const double second = t - 0.07;
+        float knock = Decay(t, 0.004);
+        if (second > 0) knock += 0.7f * Decay(second, 0.005);
+        s[i] = dull(noise.Next()) * knock * 3 + static_cast<float>(std::sin(TwoPi * 420 * t)) * knock * 0.3f;
+    }
+    Finish(s, 0.7f, 0.0003, 0.01);
+    return Clip("dry_click", std::move(s));
+}
+
+AudioClipPtr KillThud(Noise& noise) {
+    std::vector<float> s(FramesOf(0.9));
+    LowPass deep(160);
+    Sweep fall(220, 70, 0.6);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const double t = TimeOf(i);
+        s[i] = 3.0f * deep(noise.Next()) * Decay(t, 0.25) + 0.5f * fall(t) * Decay(t, 0.35);
+    }
+    Finish(s, 0.85f, 0.002, 0.08);
+    return Clip("kill_thud", std::move(s));
+}
+
 } // namespace
 
 SynthClips SynthClips::Make(std::uint32_t seed) {
@@ -217,6 +266,11 @@ SynthClips SynthClips::Make(std::uint32_t seed) {
     c.loseJingle = LoseJingle();
     c.coins = Coins();
     c.buttonClick = ButtonClick(noise);
+    // After the first seven, so those stay as they were.
+    c.hitClang = HitClang(noise);
+    c.alertBeep = AlertBeep();
+    c.dryClick = DryClick(noise);
+    c.killThud = KillThud(noise);
     return c;
 }
 
@@ -225,12 +279,13 @@ namespace {
 // The one list of the fields, for both the reading and the filling side.
 template <typename Clips>
 auto Fields(Clips& c) {
-    return std::array{&c.engineLoop, &c.gunShot, &c.explosion, &c.winJingle, &c.loseJingle, &c.coins, &c.buttonClick};
+    return std::array{&c.engineLoop, &c.gunShot, &c.explosion, &c.winJingle, &c.loseJingle, &c.coins,
+                      &c.buttonClick, &c.hitClang, &c.alertBeep, &c.dryClick, &c.killThud};
 }
 
 } // namespace
 
-std::array<AudioClipPtr*, 7> SynthClips::Slots() { return Fields(*this); }
+std::array<AudioClipPtr*, 11> SynthClips::Slots() { return Fields(*this); }
 
 std::vector<AudioClipPtr> SynthClips::All() const {
     std::vector<AudioClipPtr> out;

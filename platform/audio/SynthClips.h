@@ -14,7 +14,7 @@ struct SynthClips {
     // What the synthesis below makes. Bump it whenever a clip would come out differently, so the
     // clips cached on disk (ClipCache) are made again; a test holds the clips to written-down
     // figures to catch a change that forgot to.
-    static constexpr std::uint32_t Version = 1;
+    static constexpr std::uint32_t Version = 2;
 
     AudioClipPtr engineLoop;   // idle rumble of a tank engine, played looped with pitch for revs
     AudioClipPtr gunShot;
@@ -23,11 +23,15 @@ struct SynthClips {
     AudioClipPtr loseJingle;
     AudioClipPtr coins;
     AudioClipPtr buttonClick;
+    AudioClipPtr hitClang;     // a shell striking armour: what the player hears of a hit
+    AudioClipPtr alertBeep;    // two short tones: an enemy seen, or seeing you
+    AudioClipPtr dryClick;     // the trigger pulled on an empty gun
+    AudioClipPtr killThud;     // a low boom and a falling tone: a tank destroyed by the player
 
     static SynthClips Make(std::uint32_t seed = 1);
     std::vector<AudioClipPtr> All() const;
     // The fields in the order of All(), to fill them from elsewhere (the cache).
-    std::array<AudioClipPtr*, 7> Slots();
+    std::array<AudioClipPtr*, 11> Slots();
 };
 
 } // namespace af

@@ -124,7 +124,8 @@ float DriveActions::ReadAxis(const InputState& input, DriveAxis axis) const {
         Strongest(best, DeadZone(input.Axis(GamepadAxis::RightX), stick));
         break;
     case DriveAxis::GunElevation:
-        Strongest(best, Clamp(input.Wheel() / settings.wheelNotchesForFullElevation, -1, 1));
+        if (settings.wheelMovesGun)
+            Strongest(best, Clamp(input.Wheel() / settings.wheelNotchesForFullElevation, -1, 1));
         Strongest(best, -DeadZone(input.Axis(GamepadAxis::RightY), stick));
         break;
     case DriveAxis::Count:

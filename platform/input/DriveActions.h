@@ -35,8 +35,10 @@ struct DriveInputSettings {
     float mousePixelsForFullTurn = 25;
     // Wheel notches within one frame that move the gun at full speed.
     float wheelNotchesForFullElevation = 1;
-    // Off while the mouse is needed for menus.
+    // Off while the mouse is needed for menus, or aims through a camera of its own.
     bool mouseTurnsTurret = true;
+    // Off where the wheel zooms the camera instead of moving the gun.
+    bool wheelMovesGun = true;
 
     // Empty when usable, otherwise what is wrong, naming the field.
     std::string Check() const;

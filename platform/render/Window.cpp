@@ -94,6 +94,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
 }
 
 Window::~Window() {
+    if (captured) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (context) SDL_GL_DeleteContext(context);
     if (window) {
         SDL_DestroyWindow(window);
@@ -113,6 +114,20 @@ void Window::PumpEvents(Engine& engine) {
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) UpdateSize();
         }
     }
+}
+
+bool Window::CapturePointer(bool on) {
+    if (on == captured) return true;
+    if (SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE) != 0) {
+        if (on && !captureRefused)
+            Log::Info(std::string("window: the pointer cannot be captured here (") + SDL_GetError() +
+                      "); the mouse still aims, the pointer stays free");
+        captureRefused = true;
+        captured = false;
+        return !on;
+    }
+    captured = on;
+    return true;
 }
 
 void Window::Swap() { SDL_GL_SwapWindow(window); }

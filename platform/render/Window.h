@@ -42,6 +42,11 @@ public:
     void PumpEvents(Engine& engine);
     void Swap();
     void SetVsync(bool on);
+    // The pointer held by the window and hidden, its motion reported as relative moves (mouse
+    // look), or free again. False when the system refuses (said once in the log); the pointer
+    // then stays free and its moves still come with their motion.
+    bool CapturePointer(bool on);
+    bool PointerCaptured() const { return captured; }
 
     // Drawable size in pixels (can differ from the window size on high-density screens).
     int Width() const { return width; }
@@ -63,6 +68,8 @@ private:
     int width = 0;
     int height = 0;
     bool es = false;
+    bool captured = false;
+    bool captureRefused = false;
     std::string rendererName;
 };
 

@@ -76,17 +76,27 @@ bool UiRoot::SetConstantScale(float value) {
     return true;
 }
 
+bool UiRoot::SetMinScale(float value) {
+    if (!IsFinite(value) || value < 0) {
+        Log::Error("canvas '" + GetObject().Name() + "': least scale " + std::to_string(value) +
+                   " refused (must be 0 or above)");
+        return false;
+    }
+    minScale = value;
+    return true;
+}
+
 float UiRoot::ScaleFor(float w, float h) const {
     if (!(w > 0) || !(h > 0)) return 1;
     float rw = w / reference.x, rh = h / reference.y;
     switch (scaleMode) {
     case CanvasScaleMode::ConstantPixels: return constantScale;
-    case CanvasScaleMode::Expand: return std::min(rw, rh);
-    case CanvasScaleMode::Shrink: return std::max(rw, rh);
+    case CanvasScaleMode::Expand: return std::max(std::min(rw, rh), minScale);
+    case CanvasScaleMode::Shrink: return std::max(std::max(rw, rh), minScale);
     case CanvasScaleMode::MatchWidthOrHeight: break;
     }
     // Blending in log space treats doubling the width and halving it alike.
-    return std::exp2(std::log2(rw) * (1 - match) + std::log2(rh) * match);
+    return std::max(std::exp2(std::log2(rw) * (1 - match) + std::log2(rh) * match), minScale);
 }
 
 UiVec2 UiRoot::CanvasSizeFor(float w, float h) const {

@@ -41,6 +41,11 @@ public:
     void SetMatch(float value);  // clamped to 0..1
     float ConstantScale() const { return constantScale; }
     bool SetConstantScale(float value);  // positive and finite, else refused
+    // Screen pixels per canvas unit at the least (0: no floor), for the scaling modes: a screen
+    // so small that the reference would shrink below it gets a smaller canvas instead, so text
+    // stays readable on a phone. Ignored by ConstantPixels.
+    float MinScale() const { return minScale; }
+    bool SetMinScale(float value);  // 0 or above and finite, else refused
 
     // Screen pixels per canvas unit, and the canvas size in canvas units, for a screen size.
     float ScaleFor(float screenW, float screenH) const;
@@ -109,6 +114,7 @@ private:
     UiVec2 reference{1280, 720};
     float match = 0.5f;
     float constantScale = 1;
+    float minScale = 0;
     float screenW = 1280, screenH = 720;
     std::map<int, Press> presses;
 };

@@ -6,6 +6,8 @@
 
 #include "DriveController.h"
 #include "GunController.h"
+#include "GunLaying.h"
+#include "platform/engine/Log.h"
 
 namespace af {
 
@@ -47,6 +49,30 @@ void DrivingControls::ReleaseAll() {
     fireHeld = false;
 }
 
+void DrivingControls::SetAimPoint(const Vec3& point, float shellSpeed) {
+    if (!std::isfinite(point.x) || !std::isfinite(point.y) || !std::isfinite(point.z)) {
+        Log::Error("driving controls: an aim point that is not finite is refused");
+        return;
+    }
+    aiming = true;
+    aimPoint = point;
+    aimShellSpeed = std::isfinite(shellSpeed) ? std::max(shellSpeed, 0.0f) : 0.0f;
+}
+
+void DrivingControls::LayOnAim(const GunController& gun, TankCommand& c) const {
+    const GunLay lay = LayGun(gun, aimPoint, aimShellSpeed);
+    if (!lay.valid) {
+        c.turret = c.elevation = 0;
+        return;
+    }
+    const float dt = GetEngine().time.fixedDeltaTime;
+    // Past its limits the gun waits at the limit rather than pressing against it.
+    const float lo = std::min(gun.minElevation, gun.maxElevation), hi = std::max(gun.minElevation, gun.maxElevation);
+    const float wanted = Clamp(lay.elevation, lo, hi);
+    c.turret = LayingInput(lay.bearingError, gun.rotationSpeed, dt);
+    c.elevation = LayingInput(wanted - gun.Elevation(), gun.elevationSpeed, dt);
+}
+
 float DrivingControls::Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const {
     float buttons = (IsHeld(plus) ? 1.0f : 0.0f) - (IsHeld(minus) ? 1.0f : 0.0f);
     return Clamp(buttons + axes[static_cast<size_t>(axis)], -1, 1);
@@ -78,6 +104,8 @@ TankCommand DrivingControls::NextCommand(DriveController& tank) {
     c.steering = Steering();
     c.turret = Turret();
     c.elevation = Elevation();
+    if (aiming)
+        if (const GunController* gun = tank.Gun()) LayOnAim(*gun, c);
     c.fire = stepFire || fireHeld;
     c.ammoStep = stepAmmoSteps;
     return c;

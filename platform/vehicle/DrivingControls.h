@@ -5,6 +5,11 @@
 // command. Presses act once: all the presses made before a step go, together, to every tank
 // that asks in that step, and a held fire button pulls the trigger in every step.
 //
+// With an aim point set (the window's mouse look puts the camera's aim there), the turret and
+// elevation axes give way: every step each tank's gun is laid on that point with LayGun, for a
+// shell of the given speed, and the errors become the step's turret and elevation inputs
+// (LayingInput), so the turret and the gun follow at their own speeds.
+//
 // One per scene, on the HUD object, kept as the run's DrivingControls::current from its creation
 // (the newest scene's replaces the last); drive controllers announce a player's tank to it when they initialise
 // (DriveController::Initialize).
@@ -15,6 +20,7 @@
 #include "platform/engine/Component.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Handle.h"
+#include "platform/engine/Math.h"
 #include "platform/vehicle/TankCommand.h"
 
 namespace af {
@@ -52,6 +58,14 @@ public:
     // Drops every held button and axis (the game lost focus, a popup opened).
     void ReleaseAll();
 
+    // The world point the guns are laid on from the next step on, instead of the turret and
+    // elevation axes; `shellSpeed` (m/s, 0: the barrel's straight line) allows for the drop.
+    // A point that is not finite is refused (the aim stays as it was).
+    void SetAimPoint(const Vec3& point, float shellSpeed);
+    void ClearAimPoint() { aiming = false; }
+    bool Aiming() const { return aiming; }
+    const Vec3& AimPoint() const { return aimPoint; }
+
     // What the tanks get, from the buttons and axes.
     float Gas() const;
     float Brake() const;
@@ -68,6 +82,8 @@ protected:
 
 private:
     float Pair(ControlButton plus, ControlButton minus, ControlAxis axis) const;
+    // The turret and elevation inputs that lay `gun` on the aim point within the step.
+    void LayOnAim(const GunController& gun, TankCommand& command) const;
 
     std::vector<Handle<DriveController>> tanks;
     Handle<DriveController> currentDrive;
@@ -81,6 +97,9 @@ private:
     bool stepFire = false;
     int stepAmmoSteps = 0;
     double stepTime = -1;  // the fixed time of the step the presses above belong to
+    bool aiming = false;
+    Vec3 aimPoint;
+    float aimShellSpeed = 0;
 };
 
 } // namespace af

@@ -154,8 +154,7 @@ std::shared_ptr<MeshData> BuildHeightfieldMesh(const HeightfieldDesc& desc) {
     mesh->vertices.reserve(static_cast<size_t>(n) * static_cast<size_t>(n) * 6);
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i)
-            for (const CellTriangle& t : ShadeCell(desc, grid.At(i, j), grid.At(i + 1, j), grid.At(i, j + 1),
-                                                   grid.At(i + 1, j + 1), (i + j) % 2 == 0, HashCell(i, j)))
+            for (const CellTriangle& t : ShadeCell(desc, grid, i, j, i + 1, j + 1, (i + j) % 2 == 0, HashCell(i, j)))
                 AppendTriangle(mesh->vertices, t);
     ComputeBounds(*mesh);
     return mesh;

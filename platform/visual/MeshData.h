@@ -53,6 +53,15 @@ struct HeightfieldDesc {
     Rgba steepColor = Rgba::Bytes(118, 110, 98);
     // Brightness varies a little from triangle to triangle, the hand-painted low-poly look.
     float jitter = 0.05f;
+    // Smooth ground instead of facets: every corner of the grid carries the surface's own
+    // normal and its own colour (the bands blended over `bandBlend` metres, rock blended in by
+    // slope, patches of drier and lusher grass `patchSize` metres across, `jitter` of brightness
+    // per corner), so the light and the colour run across the triangles and their edges do not
+    // show. The same corners at every level of the chunked ground, so its seams stay unseen.
+    bool smooth = false;
+    float bandBlend = 1.5f;
+    float patchSize = 45;
+    float patchiness = 0.22f;  // how strongly the patches tint toward dry grass and lighten
 };
 
 std::shared_ptr<MeshData> BuildBoxMesh();

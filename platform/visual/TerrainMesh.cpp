@@ -134,8 +134,7 @@ private:
                 const int ja = zs[static_cast<size_t>(b)], jb = zs[static_cast<size_t>(b) + 1];
                 // Global coarse cell numbers: the diagonals alternate across chunk borders too.
                 const bool even = (x0 / stride + a + z0 / stride + b) % 2 == 0;
-                auto pair = ShadeCell(desc, grid.At(ia, ja), grid.At(ib, ja), grid.At(ia, jb), grid.At(ib, jb), even,
-                                      HashCell(ia, ja));
+                auto pair = ShadeCell(desc, grid, ia, ja, ib, jb, even, HashCell(ia, ja));
                 for (const CellTriangle& t : pair) {
                     AppendTriangle(mesh.vertices, t);
                     if (t.valid) Grow(t.a), Grow(t.b), Grow(t.c);
@@ -155,19 +154,19 @@ private:
             const int segments = alongX ? columns : rows;
             for (int k = 0; k < segments; ++k) {
                 int a = 0, b = 0;
-                Vec3 top0, top1;
+                size_t top0 = 0, top1 = 0;
                 if (alongX) {
                     a = k;
                     b = edge == TerrainEdge::MinZ ? 0 : rows - 1;
                     const int j = edge == TerrainEdge::MinZ ? z0 : z1;
-                    top0 = grid.At(xs[static_cast<size_t>(k)], j);
-                    top1 = grid.At(xs[static_cast<size_t>(k) + 1], j);
+                    top0 = grid.Index(xs[static_cast<size_t>(k)], j);
+                    top1 = grid.Index(xs[static_cast<size_t>(k) + 1], j);
                 } else {
                     a = edge == TerrainEdge::MinX ? 0 : columns - 1;
                     b = k;
                     const int i = edge == TerrainEdge::MinX ? x0 : x1;
-                    top0 = grid.At(i, zs[static_cast<size_t>(k)]);
-                    top1 = grid.At(i, zs[static_cast<size_t>(k) + 1]);
+                    top0 = grid.Index(i, zs[static_cast<size_t>(k)]);
+                    top1 = grid.Index(i, zs[static_cast<size_t>(k) + 1]);
                 }
                 const CellTriangle& above = cells[cellAt(a, b)][static_cast<size_t>(EdgeTriangle(edge, evens[cellAt(a, b)]))];
                 if (!above.valid) continue;
@@ -177,13 +176,20 @@ private:
         }
     }
 
-    // A strip from the edge a-b straight down, lit and coloured as the triangle above. It is seen
+    // A strip from the edge between grid points a and b straight down, lit and coloured as the
+    // triangle above (smooth ground: as the edge's own corners, all the way down). It is seen
     // from either side, so it is drawn without back-face culling.
-    void Skirt(const Vec3& a, const Vec3& b, float depth, const CellTriangle& above) {
+    void Skirt(size_t ia, size_t ib, float depth, const CellTriangle& above) {
         const Vec3 down{0, depth, 0};
+        const Vec3 a = grid.points[ia], b = grid.points[ib];
         const Vec3 a1 = a - down, b1 = b - down;
         Grow(a1), Grow(b1);
-        for (const Vec3& p : {a, b, b1, a, b1, a1}) mesh.vertices.push_back({p, above.normal, above.color});
+        const bool smooth = grid.Smooth();
+        const MeshVertex ta{a, smooth ? grid.normals[ia] : above.normal, smooth ? grid.colors[ia] : above.color};
+        const MeshVertex tb{b, smooth ? grid.normals[ib] : above.normal, smooth ? grid.colors[ib] : above.color};
+        for (const MeshVertex& v : {ta, tb, MeshVertex{b1, tb.normal, tb.color}, ta, MeshVertex{b1, tb.normal, tb.color},
+                                    MeshVertex{a1, ta.normal, ta.color}})
+            mesh.vertices.push_back(v);
     }
 
     void Grow(const Vec3& p) {

@@ -24,7 +24,9 @@ TEST(SynthClips, EveryClipIsAudibleBoundedAndTheExpectedLength) {
         {clips.engineLoop, "engine_loop", 0.5, 2},  {clips.gunShot, "gun_shot", 0.3, 1.5},
         {clips.explosion, "explosion", 1, 4},       {clips.winJingle, "win_jingle", 0.6, 3},
         {clips.loseJingle, "lose_jingle", 1, 4},    {clips.coins, "coins", 0.2, 1.5},
-        {clips.buttonClick, "button_click", 0.01, 0.2},
+        {clips.buttonClick, "button_click", 0.01, 0.2}, {clips.hitClang, "hit_clang", 0.2, 1},
+        {clips.alertBeep, "alert_beep", 0.15, 0.6},     {clips.dryClick, "dry_click", 0.05, 0.4},
+        {clips.killThud, "kill_thud", 0.4, 1.5},
     };
     ASSERT_EQ(clips.All().size(), std::size(cases));
     for (const auto& c : cases) {
@@ -75,15 +77,17 @@ TEST(SynthClips, ASeedAlwaysGivesTheSameSounds) {
 }
 
 // The cache on disk trusts SynthClips::Version to change with the sound. These figures are the
-// clips of version 1: if the synthesis changes, bump the version and write the new ones down.
+// clips of version 2: if the synthesis changes, bump the version and write the new ones down.
+// Version 2 added the last four and left the first seven as version 1 made them.
 TEST(SynthClips, TheSoundsAreThoseOfTheirVersion) {
-    ASSERT_EQ(SynthClips::Version, 1u);
+    ASSERT_EQ(SynthClips::Version, 2u);
     const SynthClips clips = SynthClips::Make(1);
     const struct {
         std::size_t frames;
         double meanLevel;  // mean absolute sample
     } expected[] = {{44100, 0.259948}, {30870, 0.047604}, {88200, 0.095093}, {48510, 0.286467},
-                    {88200, 0.359457}, {22050, 0.241079}, {1985, 0.047873}};
+                    {88200, 0.359457}, {22050, 0.241079}, {1985, 0.047873}, {24255, 0.046139},
+                    {13230, 0.186418}, {7056, 0.016949},  {39690, 0.112808}};
     ASSERT_EQ(clips.All().size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         const AudioClipPtr clip = clips.All()[i];

@@ -14,6 +14,8 @@
 #include "game/scenes/MapData.h"
 #include "game/data/TextTrim.h"
 #include "platform/visual/ParticleEmitter.h"
+#include "platform/ui/ButtonWidget.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/DriveController.h"
 
@@ -148,7 +150,7 @@ TEST(BattleScenes, LeavingForTheMenuTakesTheBattleDown) {
 }
 
 // Every control of the HUD on screen and clear of the others, on a desktop window and on
-// phone and tablet screens.
+// phone and tablet screens, down to a small phone's 800x360; many bars fold into a strip.
 TEST(BattleHud, FitsDesktopPhoneAndTabletScreens) {
     battletest::Rig rig(battletest::MakeRecord());
     rig.Start();
@@ -157,6 +159,7 @@ TEST(BattleHud, FitsDesktopPhoneAndTabletScreens) {
         rig.engine.Instantiate(BattleTemplates::HealthBarLeft, {}, af::Quat::Identity(), rig.hub->leftTeamContainer);
         rig.engine.Instantiate(BattleTemplates::HealthBarRight, {}, af::Quat::Identity(), rig.hub->rightTeamContainer);
     }
+    rig.Frames(1);  // the columns see how many bars they hold
     auto* canvas = rig.canvas->GetComponent<af::UiRoot>();
     std::vector<af::Object*> controls = {&rig.gui->pauseButton->GetObject(),
                                          &rig.hub->simpleAmmoButton->GetObject(),
@@ -168,7 +171,8 @@ TEST(BattleHud, FitsDesktopPhoneAndTabletScreens) {
     struct Screen {
         float w, h;
     };
-    for (Screen s : {Screen{1280, 720}, Screen{1920, 1080}, Screen{2340, 1080}, Screen{800, 480}, Screen{1024, 768}}) {
+    for (Screen s : {Screen{1280, 720}, Screen{1920, 1080}, Screen{2340, 1080}, Screen{800, 480}, Screen{1024, 768},
+                     Screen{800, 360}}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)));
         EXPECT_FALSE(canvas->BuildDrawList(s.w, s.h).empty());
         std::vector<af::UiBox> boxes;
@@ -185,11 +189,16 @@ TEST(BattleHud, FitsDesktopPhoneAndTabletScreens) {
             }
             boxes.push_back(b);
         }
-        // Team columns: from their first bar to their last.
+        // Team columns: the box round all their bars (tiles, once folded).
         auto column = [](af::Object* container) {
-            const af::UiBox first = af::EnsureWidgetRect(*container->Children().front()).ScreenRect();
-            const af::UiBox last = af::EnsureWidgetRect(*container->Children().back()).ScreenRect();
-            return af::UiBox{first.x, first.y, first.w, last.Bottom() - first.y};
+            af::UiBox box = af::EnsureWidgetRect(*container->Children().front()).ScreenRect();
+            for (af::Object* bar : container->Children()) {
+                const af::UiBox b = af::EnsureWidgetRect(*bar).ScreenRect();
+                const float right = std::max(box.Right(), b.Right()), bottom = std::max(box.Bottom(), b.Bottom());
+                box.x = std::min(box.x, b.x), box.y = std::min(box.y, b.y);
+                box.w = right - box.x, box.h = bottom - box.y;
+            }
+            return box;
         };
         boxes[5] = column(rig.hub->leftTeamContainer);
         boxes[6] = column(rig.hub->rightTeamContainer);
@@ -203,5 +212,81 @@ TEST(BattleHud, FitsDesktopPhoneAndTabletScreens) {
         // A tap on the pause button pauses; the popup then takes every tap.
         const af::UiBox pause = boxes[0];
         EXPECT_EQ(canvas->ObjectAt(pause.x + pause.w / 2, pause.y + pause.h / 2), controls[0]);
+        // Seventeen bars a side are tiles five to a row: four rows, not seventeen.
+        EXPECT_LT(boxes[5].h, 0.4f * s.h);
+        EXPECT_LT(boxes[6].h, 0.4f * s.h);
     }
+}
+
+// No word of the HUD, its popups included, is drawn smaller than 11 pixels, on the smallest
+// screen we play on as on a desktop.
+TEST(BattleHud, ItsTextIsElevenPixelsOrMoreOnASmallPhone) {
+    battletest::Rig rig(battletest::MakeRecord());
+    rig.Start();
+    for (int i = 0; i < 3; ++i)
+        rig.engine.Instantiate(BattleTemplates::HealthBarLeft, {}, af::Quat::Identity(), rig.hub->leftTeamContainer);
+    rig.gui->winPopup->Open(true, true);
+    rig.gui->notSavedWin->GetObject().SetActive(true);
+    rig.gui->losePopup->Open(true, true);
+    rig.gui->pausePopup->Open(true, true);
+    auto* canvas = rig.canvas->GetComponent<af::UiRoot>();
+    for (auto [w, h] : {std::pair{800.0f, 360.0f}, std::pair{1280.0f, 720.0f}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)));
+        int texts = 0;
+        for (const af::UiDrawCommand& c : canvas->BuildDrawList(w, h)) {
+            if (c.kind != af::UiDrawKind::Text) continue;
+            ++texts;
+            const float smallest = c.bestFit ? std::min(c.fontPixels, c.minFontPixels) : c.fontPixels;
+            std::string words;
+            for (const af::UiTextRun& run : c.runs) words += run.text;
+            EXPECT_GE(smallest, 11.0f) << words;
+        }
+        EXPECT_GT(texts, 20) << "the popups' words are drawn";
+    }
+}
+
+// The result popups: their parts in one column, the buttons centred side by side in one row,
+// and a button that goes (the doubling, once used) leaves no hole.
+TEST(BattleHud, ResultPopupsCentreTheirButtonsInOneRow) {
+    battletest::Rig rig(battletest::MakeRecord());
+    rig.Start();
+    auto* canvas = rig.canvas->GetComponent<af::UiRoot>();
+    auto rect = [](const af::ButtonWidget* b) { return af::EnsureWidgetRect(b->GetObject()).ScreenRect(); };
+    auto check = [&](PopupPanel* popup, std::vector<af::ButtonWidget*> buttons, const char* what) {
+        SCOPED_TRACE(what);
+        canvas->BuildDrawList(1280, 720);
+        const af::UiBox panel = af::EnsureWidgetRect(*popup->GetObject().FindChild("Panel")).ScreenRect();
+        float left = 1e9f, right = -1e9f;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            const af::UiBox b = rect(buttons[i]);
+            EXPECT_NEAR(b.y, rect(buttons[0]).y, 0.01f) << "one row";
+            if (i > 0) {
+                EXPECT_GT(b.x, rect(buttons[i - 1]).Right()) << "side by side, in order";
+            }
+            EXPECT_GE(b.x, panel.x);
+            EXPECT_LE(b.Right(), panel.Right());
+            EXPECT_LE(b.Bottom(), panel.Bottom());
+            left = std::min(left, b.x), right = std::max(right, b.Right());
+        }
+        EXPECT_NEAR((left + right) / 2, panel.x + panel.w / 2, 0.5f) << "centred";
+    };
+    rig.gui->winPopup->Open(true, true);
+    rig.gui->doubleRewardButton->GetObject().SetActive(true);
+    check(rig.gui->winPopup, {rig.gui->doubleRewardButton, rig.gui->rateUButton, rig.gui->menuButton, rig.gui->nextButton},
+          "victory");
+    const af::UiBox reward = af::EnsureWidgetRect(rig.gui->reward->GetObject()).ScreenRect();
+    EXPECT_LT(reward.Bottom(), rect(rig.gui->menuButton).y) << "the reward above the buttons";
+    const af::UiBox caption = af::EnsureWidgetRect(*rig.gui->reward->GetObject().Parent()->FindChild("RewardCaption")).ScreenRect();
+    EXPECT_LE(caption.Right(), reward.x) << "\"Reward\" and the figure side by side, not over each other";
+    rig.gui->doubleRewardButton->GetObject().SetActive(false);
+    rig.gui->nextButton->GetObject().SetActive(false);
+    check(rig.gui->winPopup, {rig.gui->rateUButton, rig.gui->menuButton}, "victory, the offer used, no next");
+    rig.gui->winPopup->Close();
+    rig.gui->losePopup->Open(true, true);
+    check(rig.gui->losePopup, {rig.gui->rateUsButtonLose, rig.gui->menuButtonLose, rig.gui->tryAgainButton}, "defeat");
+    rig.gui->losePopup->Close();
+    rig.gui->pausePopup->Open(true, true);
+    check(rig.gui->pausePopup,
+          {rig.gui->resumeButtonPause, rig.gui->pausePopup->buttonRestart, rig.gui->menuButtonPause, rig.gui->rateUsButtonPause},
+          "pause");
 }

@@ -295,4 +295,11 @@ TEST(DriveSettingsCheck, SettingsChangeTheReadings) {
     ASSERT_TRUE(input.Actions().SetSettings(s));
     Frame(input, {E::MouseMove(0, 0, 50, 0)});
     EXPECT_EQ(input.Actions().TurretTurn(), 0) << "the mouse is left to the menus";
+
+    Frame(input, {E::MouseWheel(1)});
+    EXPECT_FLOAT_EQ(input.Actions().GunElevation(), 1);
+    s.wheelMovesGun = false;
+    ASSERT_TRUE(input.Actions().SetSettings(s));
+    Frame(input, {E::MouseWheel(1), E::KeyDown(Key::F)});
+    EXPECT_EQ(input.Actions().GunElevation(), -1) << "the wheel zooms; the keys still lay the gun";
 }

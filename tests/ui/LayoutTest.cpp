@@ -42,6 +42,28 @@ TEST(CanvasScale, ModesAtPhoneAndWideScreens) {
     }
 }
 
+// A floor on the scale: a screen so small that the reference would shrink a unit below it gets
+// a smaller canvas instead; bigger screens scale as before; a constant scale ignores it.
+TEST(CanvasScale, ALeastScaleGivesASmallScreenASmallerCanvas) {
+    Engine engine;
+    UiRoot* root = MakeRoot(engine);
+    root->SetMatch(1);
+    ASSERT_TRUE(root->SetMinScale(0.75f));
+    EXPECT_FLOAT_EQ(root->ScaleFor(800, 360), 0.75f);
+    EXPECT_NEAR(root->CanvasSizeFor(800, 360).y, 480, 1e-3f);
+    EXPECT_FLOAT_EQ(root->ScaleFor(1280, 720), 1);
+    EXPECT_FLOAT_EQ(root->ScaleFor(1920, 1080), 1.5f);
+    root->scaleMode = CanvasScaleMode::Expand;
+    EXPECT_FLOAT_EQ(root->ScaleFor(800, 360), 0.75f);
+    root->scaleMode = CanvasScaleMode::ConstantPixels;
+    EXPECT_FLOAT_EQ(root->ScaleFor(800, 360), 1);
+    LogCapture log;
+    EXPECT_FALSE(root->SetMinScale(-1));
+    EXPECT_FALSE(root->SetMinScale(NAN));
+    EXPECT_TRUE(log.Contains("least scale"));
+    EXPECT_FLOAT_EQ(root->MinScale(), 0.75f);
+}
+
 TEST(CanvasScale, RefusesBadSettings) {
     Engine engine;
     UiRoot* root = MakeRoot(engine);

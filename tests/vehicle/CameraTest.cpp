@@ -83,4 +83,46 @@ TEST_F(Camera, FollowsTheSamePathAtAnyFrameRate) {
     EXPECT_GT(Distance(fine, {0, camera->height, -camera->distance}), 0.1f) << "still on its way after 0.4 s";
 }
 
+// Orbiting: the camera looks along its own bearing and pitch, at once, from `distance` behind
+// the aim origin; walls and the caller's own obstacles pull it in along that line; on an eye
+// part it looks from there.
+TEST_F(Camera, OrbitsAlongItsOwnBearingAndClosesInBeforeObstacles) {
+    camera->SetOrbit(90, -10);  // east, a little down, whatever the turret does
+    Run(0.5f);
+    const Vec3 along = FollowCamera::DirectionOf(90, -10);
+    EXPECT_NEAR(along.x, std::cos(10 * DegToRad), 1e-5f);
+    EXPECT_NEAR(along.y, -std::sin(10 * DegToRad), 1e-5f);
+    const Object& eye = camera->GetObject();
+    EXPECT_GT(Dot(eye.Forward(), along), 0.99999f);
+    const Vec3 origin = camera->AimOrigin();
+    EXPECT_NEAR(origin.y, tank.root->Position().y + camera->lookHeight + camera->orbitRise, 0.01f);
+    EXPECT_LT(Distance(eye.Position(), origin - along * camera->distance), 0.01f);
+    // A turn of the orbit shows in the next frame, not after a spring.
+    camera->SetOrbit(-90, -10);
+    Run(0.02f);
+    EXPECT_GT(Dot(camera->GetObject().Forward(), FollowCamera::DirectionOf(-90, -10)), 0.99999f);
+
+    // A wall behind the camera's place: in front of it, on the same line.
+    StaticBox("wall", origin + Vec3{4, 0, 0}, {0.5f, 12, 20});
+    Run(0.1f);
+    EXPECT_LT(Distance(eye.Position(), origin), 4 - camera->wallMargin + 0.01f);
+    EXPECT_GT(Dot((origin - eye.Position()).Normalized(), FollowCamera::DirectionOf(-90, -10)), 0.9999f);
+
+    // What only the caller knows of (a tree's crown) pulls it in too.
+    camera->SetOrbit(0, -10);
+    camera->obstacleProbe = [](const Vec3&, const Vec3&, float length) { return std::min(length, 3.0f); };
+    Run(0.1f);
+    EXPECT_NEAR(Distance(eye.Position(), camera->AimOrigin()), 3 - camera->wallMargin, 0.05f);
+
+    // The sight: from the gun, looking the same way.
+    camera->SetEye(tank.mainGun);
+    Run(0.02f);
+    EXPECT_LT(Distance(eye.Position(), tank.mainGun->Position() + Vec3::Up() * camera->eyeRise), 0.01f);
+    camera->ClearOrbit();
+    camera->SetEye(nullptr);
+    camera->obstacleProbe = nullptr;
+    Run(2);
+    EXPECT_NEAR(eye.Position().y, tank.root->Position().y + camera->height, 0.1f) << "behind the turret again";
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include "VehicleFixture.h"
 #include "platform/vehicle/DrivingControls.h"
+#include "platform/vehicle/GunLaying.h"
+#include "platform/engine/Log.h"
 
 using namespace af;
 using namespace af::test;
@@ -134,6 +136,60 @@ TEST_F(Controls, ComputerDrivenTanksAreNotAnnounced) {
     bot.drive->Initialize();
     EXPECT_TRUE(controls->Tanks().empty());
     EXPECT_TRUE(bot.drive->isAi);
+}
+
+// With an aim point the controls lay the gun on it every step, at the turret's and the gun's
+// own speeds (the turret axes give way), and the tank keeps it there as it turns under it.
+TEST_F(Controls, AnAimPointLaysTheGunOnItAtTheGunsOwnSpeeds) {
+    TestTank t = Announced({0, 0.8f, 0});
+    t.gun->rotationSpeed = 30;
+    t.gun->elevationSpeed = 8;
+    Run(1);  // settled on its springs
+    const Vec3 point{60, 6, 20};  // to the right, a little up
+    controls->SetHeld(ControlButton::TurretLeft, true);  // given way to
+    controls->SetAimPoint(point, 0);
+    ASSERT_TRUE(controls->Aiming());
+    Run(1);
+    // After a second the turret has turned 30 degrees toward a bearing of about 70 (not there yet).
+    EXPECT_NEAR(t.gun->TurretYaw(), 30, 0.01f);
+    EXPECT_EQ(t.drive->Command().turret, 1);
+    Run(3);
+    GunLay lay = LayGun(*t.gun, point);
+    EXPECT_NEAR(lay.bearingError, 0, 0.01f);
+    EXPECT_NEAR(lay.elevationError, 0, 0.01f);
+    EXPECT_NEAR(lay.inGunFrame.x, 0, 0.01f) << "the barrel's line goes through the point";
+    EXPECT_NEAR(lay.inGunFrame.y, 0, 0.01f);
+
+    // Turning the hull under it (slower than the turret traverses): the gun stays on the point,
+    // bar a step's lag.
+    controls->SetHeld(ControlButton::TurretLeft, false);
+    controls->SetAxis(ControlAxis::Steering, 0.5f);
+    Run(1);
+    EXPECT_GT(std::fabs(t.Yaw()), 5) << "the hull has turned";
+    lay = LayGun(*t.gun, point);
+    EXPECT_LT(std::fabs(lay.bearingError), 1.0f);
+
+    // A shell speed raises the gun for the drop; the limits hold it; the axes come back.
+    controls->SetAxis(ControlAxis::Steering, 0);
+    controls->SetAimPoint(point, 100);
+    Run(2);
+    EXPECT_NEAR(LayGun(*t.gun, point, 100).elevationError, 0, 0.01f);
+    EXPECT_GT(t.gun->Elevation(), LayGun(*t.gun, point).elevation + 0.5f);
+    controls->SetAimPoint({60, 200, 20}, 0);
+    Run(4);
+    EXPECT_FLOAT_EQ(t.gun->Elevation(), t.gun->maxElevation);
+    EXPECT_EQ(t.drive->Command().elevation, 0) << "at its limit the gun waits there";
+    controls->ClearAimPoint();
+    controls->SetHeld(ControlButton::TurretLeft, true);
+    Run(0.1f);
+    EXPECT_EQ(t.drive->Command().turret, -1);
+
+    // A point that is not a point is refused and the aim stays as it was.
+    LogCapture log;
+    controls->SetAimPoint(point, 0);
+    controls->SetAimPoint({std::nanf(""), 0, 0}, 0);
+    EXPECT_EQ(controls->AimPoint(), point);
+    EXPECT_TRUE(log.Contains("not finite"));
 }
 
 }  // namespace

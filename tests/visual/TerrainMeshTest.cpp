@@ -192,6 +192,57 @@ TEST(TerrainMesh, SkirtsHangStraightDownAndShadeLikeTheGroundAbove) {
     }
 }
 
+// Smooth ground: a corner of the grid looks the same in every triangle that meets there and at
+// every level and skirt that reaches it (so neither facets nor seams show), its normal is the
+// surface's, and its colour varies across the ground.
+TEST(TerrainMesh, SmoothGroundGivesEachCornerOneNormalAndOneColourEverywhere) {
+    af::HeightfieldDesc d = Hills(32);
+    d.smooth = true;
+    auto terrain = af::BuildTerrainMesh(d, 8);
+    std::map<std::tuple<float, float, float>, std::pair<Vec3, af::Rgba>> corners;
+    size_t seen = 0;
+    for (const af::MeshVertex& v : terrain->vertices) {
+        auto key = std::make_tuple(v.position.x, v.position.y, v.position.z);
+        auto [it, fresh] = corners.try_emplace(key, v.normal, v.color);
+        if (fresh) continue;
+        ++seen;
+        ASSERT_EQ(it->second.first, v.normal) << "at " << v.position.x << "," << v.position.z;
+        ASSERT_EQ(it->second.second, v.color);
+    }
+    EXPECT_GT(seen, terrain->vertices.size() / 2) << "corners are shared";
+
+    // On a plane rising 0.5 m per metre along +X the normal is (-0.5, 1, 0), normalised; bands
+    // blend instead of stepping, and the patches make neighbouring corners differ.
+    af::HeightfieldDesc plane;
+    plane.sizeX = plane.sizeZ = 200;
+    plane.resolution = 40;
+    plane.smooth = true;
+    plane.height = [](float x, float) { return 0.5f * x; };
+    plane.steepness = 1;  // no rock
+    plane.bands = {{0, af::Rgba{0, 1, 0}}, {1000, af::Rgba{1, 0, 0}}};
+    auto mesh = af::BuildHeightfieldMesh(plane);
+    const Vec3 expected = Vec3{-0.5f, 1, 0}.Normalized();
+    float reddest = 0, greenest = 0;
+    std::set<float> greens;
+    for (const af::MeshVertex& v : mesh->vertices) {
+        if (std::fabs(v.position.x) < 95) {
+            EXPECT_NEAR(v.normal.x, expected.x, 1e-4f);
+            EXPECT_NEAR(v.normal.y, expected.y, 1e-4f);
+        }
+        if (v.position.x < -10) greenest = std::max(greenest, v.color.g);
+        if (v.position.x > 10) reddest = std::max(reddest, v.color.r);
+        if (v.position.x < -10) greens.insert(v.color.g);
+        // Within the blend (the band's top, 0 m, at x = 0, +-0.75 m of height) both colours mix.
+        if (std::fabs(v.position.x) < 0.1f) {
+            EXPECT_GT(v.color.r, 0.2f);
+            EXPECT_GT(v.color.g, 0.2f);
+        }
+    }
+    EXPECT_GT(greenest, 0.7f);
+    EXPECT_GT(reddest, 0.7f);
+    EXPECT_GT(greens.size(), 100u) << "the colour varies from corner to corner";
+}
+
 TEST(TerrainMesh, ALevelIsChosenByHowBigItsCellsAndErrorLookOnScreen) {
     af::TerrainChunk chunk;
     const float sizes[] = {3, 6, 12, 24, 48}, errors[] = {0, 0.1f, 0.5f, 2, 5};

@@ -4,8 +4,11 @@
 #include <cmath>
 
 #include "game/app/window/HudSprites.h"
+#include "game/app/window/SceneParts.h"
+#include "game/app/window/TankIcons.h"
 #include "game/battle/GameManager.h"
 #include "game/combat/ArmorIndicator.h"
+#include "game/combat/IngameTankInfo.h"
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"
 #include "platform/audio/AudioSource.h"
@@ -35,38 +38,16 @@ af::ImageView* Layer(af::Engine& engine, af::Object* parent, const char* name, a
     return image;
 }
 
-// What the dressing needs of the running scene, from a battle's hub or the tutorial's.
-struct SceneParts {
-    TankController* player = nullptr;
-    std::vector<TankController*> tanks;
-    af::FollowCamera* camera = nullptr;
-    af::ImageView* reloadRing = nullptr;
-    af::ImageView* fireImage = nullptr;
-};
-
-SceneParts PartsOf(af::Engine& engine) {
-    SceneParts parts;
-    if (GameManager* hub = GameManager::instance(engine)) {
-        parts.player = hub->playerController;
-        for (TankController* tank : af::Targets(hub->allTanks))
-            if (tank) parts.tanks.push_back(tank);
-        parts.camera = hub->mainCamera;
-        parts.reloadRing = hub->cooldownIndicator;
-        parts.fireImage = hub->fireImage;
-    } else if (TutorialManager* tutorial = TutorialManager::instance(engine)) {
-        parts.player = tutorial->playerController;
-        // The tanks are known once the tutorial has given the player one.
-        if (parts.player)
-            for (TankController* tank : {tutorial->allyTank, tutorial->germanyTank})
-                if (tank) parts.tanks.push_back(tank);
-        parts.camera = tutorial->mainCamera;
-        parts.reloadRing = tutorial->cooldownIndicator;
-        parts.fireImage = tutorial->fireImage;
-    }
-    return parts;
-}
-
 } // namespace
+
+// The tank's picture in its team bar (drawn by the window once per run, TankIcons).
+void BattleDressing::ShowIcon(TankController& tank) {
+    IngameTankInfo* info = tank.ingameTankInfo;
+    af::Object* picture = info && info->avatar ? info->avatar->GetObject().FindChild("Picture") : nullptr;
+    if (!picture) return;
+    picture->GetComponent<af::ImageView>()->sprite = TankIcons::Key(tank.tankNameKey);
+    picture->SetActive(true);
+}
 
 void BattleDressing::Dress(TankController& tank, bool playerSide, bool isPlayer) {
     af::Engine& engine = GetEngine();
@@ -120,6 +101,11 @@ void BattleDressing::OnFrame() {
     for (Dressed& d : tanks) {
         TankController* tank = d.tank.Get();
         if (!tank) continue;
+        // The spawner gives a tank its bar after the tank itself.
+        if (!d.iconShown && tank->ingameTankInfo) {
+            ShowIcon(*tank);
+            d.iconShown = true;
+        }
         if (ArmorIndicator* bar = d.bar.Get()) {
             // The base armour is known only once the spawner has given the tank its statistics.
             if (bar->MaxValue() != tank->_baseArmor) bar->MaxValue(tank->_baseArmor);
@@ -144,6 +130,11 @@ void BattleDressing::OnFirstFrame() {
     const SceneParts scene = PartsOf(GetEngine());
     if (scene.reloadRing) scene.reloadRing->sprite = HudRingSprite;
     if (scene.fireImage) scene.fireImage->sprite = HudDiscSprite;
+    // The detection marker: corner brackets round the tank rather than a square over it.
+    if (GameManager* hub = GameManager::instance(GetEngine()); hub && hub->targetImage) {
+        hub->targetImage->sprite = HudBracketSprite;
+        hub->targetImage->color = {1.0f, 0.3f, 0.22f, 0.95f};
+    }
 }
 
 void BattleDressing::OnAfterFrame() { FollowPlayerTurret(); }

@@ -3,8 +3,8 @@
 // knowing: an armour bar standing over every other tank (the combat code's ArmorIndicator on a
 // world canvas, filled from the tank's armour each frame), an engine loop per tank whose pitch
 // follows its speed, a bang at every explosion, the main camera behind the player's turret and
-// the mixer's listener on that camera. Added to each battle scene, and to the tutorial's, once
-// its builder has run.
+// the mixer's listener on that camera, and each team bar's picture of its tank (TankIcons).
+// Added to each battle scene, and to the tutorial's, once its builder has run.
 #include <memory>
 #include <unordered_set>
 #include <vector>
@@ -35,7 +35,7 @@ public:
     static constexpr float IdlePitch = 0.7f;
     static constexpr float FullPitch = 1.6f;
     // The follow camera behind the player's turret, metres.
-    static constexpr float CameraDistance = 12.5f;
+    static constexpr float CameraDistance = 14;
     static constexpr float CameraHeight = 5.0f;
     static constexpr float CameraLookHeight = 2.8f;
 
@@ -52,8 +52,10 @@ private:
         af::Handle<TankController> tank;
         af::Handle<ArmorIndicator> bar;
         af::Handle<af::AudioSource> engine;
+        bool iconShown = false;
     };
     void Dress(TankController& tank, bool playerSide, bool isPlayer);
+    void ShowIcon(TankController& tank);
     void FollowPlayerTurret();
     void SoundExplosions();
 

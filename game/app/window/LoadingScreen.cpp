@@ -1,6 +1,8 @@
 #include "game/app/window/LoadingScreen.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Renderer.h"
@@ -21,6 +23,19 @@ af::Object* Place(af::Engine& engine, af::Object* parent, const char* name, af::
     return o;
 }
 
+// Tips for the loading screen: the controls a new player would not find alone.
+const char* const Tips[] = {
+    "The mouse aims: the turret and the gun follow at their own speeds",
+    "Hold the right mouse button, or press Shift, for the gunner's sight; the wheel zooms",
+    "The ring shows where a shell fired now would land; fire when it sits on the cross",
+    "Red arrows at the edge point to enemies that have seen you",
+    "AP shells hit harder: press 2 while you have some",
+};
+
+std::string TipFor(const std::string& title) {
+    return std::string("Tip: ") + Tips[std::hash<std::string>{}(title) % std::size(Tips)];
+}
+
 } // namespace
 
 LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e) {
@@ -29,16 +44,20 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
     auto* ui = root->AddComponent<af::UiRoot>();
     ui->sortOrder = SortOrder;
     ui->SetMatch(1);
+    ui->SetMinScale(0.75f);  // as the HUD: readable on a phone
     auto* back = root->AddComponent<af::ImageView>();
     back->color = {0.05f, 0.07f, 0.05f, 1};
     back->blocksPointer = true;
 
+    // Every line centred in its box, the box centred on the screen.
     auto* name = Place(engine, root, "Title", {0, -120}, {900, 90})->AddComponent<af::Label>("<b>ARMORFALL</b>");
     name->markup = true;
     name->SetFontSize(64);
     name->color = Accent;
+    name->align = af::UiAlign::Center;
     auto* map = Place(engine, root, "Map", {0, -40}, {900, 50})->AddComponent<af::Label>(title);
     map->SetFontSize(32);
+    map->align = af::UiAlign::Center;
 
     const af::UiVec2 bar{640, 26};
     Place(engine, root, "BarFrame", {0, 40}, {bar.x + 8, bar.y + 8})->AddComponent<af::ImageView>()->color =
@@ -52,6 +71,13 @@ LoadingScreen::LoadingScreen(af::Engine& e, const std::string& title) : engine(e
 
     auto* label = Place(engine, root, "Step", {0, 100}, {900, 44})->AddComponent<af::Label>("");
     label->SetFontSize(26);
+    label->align = af::UiAlign::Center;
+    // A thin rule under the title and a word of advice at the bottom, one per battle.
+    Place(engine, root, "Rule", {0, -78}, {360, 3})->AddComponent<af::ImageView>()->color = Accent.WithAlpha(0.7f);
+    auto* tip = Place(engine, root, "Tip", {0, 190}, {1000, 40})->AddComponent<af::Label>(TipFor(title));
+    tip->SetFontSize(20);
+    tip->align = af::UiAlign::Center;
+    tip->color = {0.62f, 0.66f, 0.58f, 1};
     label->color = {0.85f, 0.88f, 0.8f, 1};
     stepLabel.Reset(label);
     canvas.Reset(root);

@@ -12,11 +12,15 @@
 
 #include "game/app/BattleRecording.h"
 #include "game/app/GameRuntime.h"
+#include "game/app/window/BattleAids.h"
 #include "game/app/ScriptRunner.h"
 #include "game/app/ScriptedPlay.h"
 #include "game/app/window/BattleDressing.h"
 #include "game/app/window/FrameRateMeter.h"
 #include "game/app/window/LoadingScreen.h"
+#include "game/app/window/MouseLook.h"
+#include "game/app/window/ShadowProbe.h"
+#include "game/app/window/TankIcons.h"
 #include "game/app/PlayerControls.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/MenuPictures.h"
@@ -60,6 +64,11 @@ using Clock = std::chrono::steady_clock;
 constexpr double LongestFrame = 0.1;
 // Loading steps closer together than this share one drawn frame.
 constexpr std::chrono::milliseconds LoadingRedraw{100};
+
+bool IsMouse(const af::InputEvent& e) {
+    using T = af::InputEvent::Type;
+    return e.type == T::MouseMove || e.type == T::MouseDown || e.type == T::MouseUp || e.type == T::MouseWheel;
+}
 
 std::string BattleTitle(const BattleChoice& choice, const std::string& map) {
     if (choice.mode == GameMode::Tutorial) return "Training ground";
@@ -125,6 +134,11 @@ bool PlaySession::Init(std::string* error) {
     sdlInput->SetWindowSize(window->Width(), window->Height());
     sdlInput->EnableGamepads();
     sdlInput->SetSink([this](const af::InputEvent& e) {
+        // A captured pointer is the camera's: its clicks fire and zoom, they press no button.
+        if (window->PointerCaptured() && IsMouse(e)) {
+            runtime->Input().Queue(e);
+            return;
+        }
         if (!router->Route(e)) runtime->Input().Queue(e);
     });
     window->SetEventListener([this](const SDL_Event& e) {
@@ -140,7 +154,12 @@ bool PlaySession::Init(std::string* error) {
     controls = std::make_unique<PlayerControls>(runtime->Input());
     controls->autopilot = options.autopilot;
     controls->onBack = [this] { return Back(); };
+    controls->mouseLook = true;
     engine.AddSystem(controls.get());
+    mouseLook = std::make_unique<MouseLook>(runtime->Input());
+    mouseLook->autopilot = options.autopilot;
+    engine.AddSystem(mouseLook.get());
+    icons = std::make_unique<TankIcons>(*renderer, options.assetFolder);
 
     // Every offline battle, however it starts (a battle option, the menu, a result popup).
     if (options.record)
@@ -166,6 +185,7 @@ PlaySession::~PlaySession() {
         runtime->Quit();
         runtime->Audio().SetOutput(nullptr);
         if (controls) runtime->Engine().RemoveSystem(controls.get());
+        if (mouseLook) runtime->Engine().RemoveSystem(mouseLook.get());
     }
     if (window) window->SetEventListener(nullptr);
     audio.reset();
@@ -174,6 +194,8 @@ PlaySession::~PlaySession() {
     sticks.reset();
     runtime.reset();
     controls.reset();
+    mouseLook.reset();
+    icons.reset();
     pictures.reset();  // its GPU copies go while the window's context is still there
     renderer.reset();
     window.reset();
@@ -183,25 +205,38 @@ bool PlaySession::AudioOpen() const { return audio && audio->IsOpen(); }
 
 void PlaySession::OnSceneLoaded() {
     router->ReleaseAll();
+    mouseLook->Reset();
     GameManager* hub = GameManager::instance(runtime->Engine());
     if (!hub && !TutorialManager::instance(runtime->Engine())) return;  // the menu
     af::Engine& engine = runtime->Engine();
+    icons->DrawOnce();  // behind the loading screen, the first battle of the run
     engine.CreateObject("WindowDressing")->AddComponent<BattleDressing>(&runtime->Audio());
+    AddBattleAids(engine, *mouseLook, runtime->Input(), options.assetFolder);
     if (!hudShown) SetHudShown(false);
 }
 
 // Escape, Start or Back before the scene's own meaning of it: an advertisement card closes
 // (once it may). In the menu the screens take it from there.
 bool PlaySession::Back() {
-    af::Engine& engine = runtime->Engine();
-    if (auto* ads = engine.Service<af::AdsService>())
-        if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider()))
-            if (af::Object* card = house->Card()) {
-                for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
-                    if (b->GetObject().Name() == "CloseButton") b->Click();
-                return true;
-            }
+    if (af::Object* card = AdvertisementCard()) {
+        for (af::ButtonWidget* b : card->GetComponentsInChildren<af::ButtonWidget>())
+            if (b->GetObject().Name() == "CloseButton") b->Click();
+        return true;
+    }
     return false;
+}
+
+af::Object* PlaySession::AdvertisementCard() const {
+    if (auto* ads = runtime->Engine().Service<af::AdsService>())
+        if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider())) return house->Card();
+    return nullptr;
+}
+
+// The pointer is the camera's while the player aims, and free for whatever is over the battle
+// (pause, results, an advertisement) and off the battle.
+void PlaySession::UpdatePointer() {
+    const bool focused = (SDL_GetWindowFlags(window->Handle()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    window->CapturePointer(mouseLook->WantsPointer() && focused && !AdvertisementCard());
 }
 
 std::string PlaySession::ChooseMap(BattleChoice& choice) {
@@ -306,6 +341,12 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         Frame();
         loading.Show("Placing tanks", 0.9f, nullptr);
         Frame();
+        // The first battle of a run, shadows on their own choice: measured behind the loading
+        // screen (or read from what was measured before).
+        if (options.shadows == ShadowChoice::Auto && !shadowsChosen) {
+            af::Log::Info("play: " + ChooseShadows(*renderer, runtime->Engine(), runtime->Prefs()));
+            shadowsChosen = true;
+        }
         lastDrawn = Clock::now();
         step("Ready", 1.0f, false);
     }
@@ -335,6 +376,7 @@ void PlaySession::Frame() {
     engine.Frame(dt);
     if (recording) recording->AfterFrame();
     if (options.autopilot) EngageAutopilot(engine);
+    UpdatePointer();
     const Clock::time_point simulated = Clock::now();
     renderer->FrameEnd(engine);
     const Clock::time_point drawn = Clock::now();

@@ -21,6 +21,7 @@
 namespace af {
 class Renderer;
 class SdlAudio;
+class Object;
 class PointerRouter;
 class SdlInput;
 class TouchSticks;
@@ -33,6 +34,8 @@ namespace app {
 class BattleRecording;
 class GameRuntime;
 class MenuPictures;
+class MouseLook;
+class TankIcons;
 class PlayerControls;
 
 struct FrameCost {
@@ -72,6 +75,7 @@ public:
     GameRuntime& Runtime() { return *runtime; }
     af::Renderer& Renderer() { return *renderer; }
     af::Window& Window() { return *window; }
+    app::MouseLook& Aim() { return *mouseLook; }
     const FrameCost& LastFrameCost() const { return cost; }
     const std::string& MapKey() const { return mapKey; }
     bool AudioOpen() const;
@@ -91,6 +95,8 @@ private:
     bool NavigationCached(const std::string& map) const;
     void WarmNavigation(const std::string& map, std::string* note);
     bool Back();
+    af::Object* AdvertisementCard() const;
+    void UpdatePointer();
     // An online battle: the multiplayer service, then the waiting screen.
     bool StartOnline(const BattleChoice& choice, std::string* error);
     bool Online() const { return options.choice.mode == GameMode::Multiplayer; }
@@ -101,6 +107,8 @@ private:
     std::unique_ptr<af::Window> window;
     std::unique_ptr<af::Renderer> renderer;
     std::unique_ptr<PlayerControls> controls;
+    std::unique_ptr<MouseLook> mouseLook;
+    std::unique_ptr<TankIcons> icons;
     std::unique_ptr<GameRuntime> runtime;
     std::unique_ptr<af::SdlInput> sdlInput;
     std::unique_ptr<af::PointerRouter> router;
@@ -117,6 +125,7 @@ private:
     bool firstFrame = true;
     bool firstBattleFrame = false;  // the next frame is the battle's first on screen
     bool hudShown = true;
+    bool shadowsChosen = false;
 };
 
 } // namespace app
