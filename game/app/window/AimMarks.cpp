@@ -186,6 +186,16 @@ void AimMarks::OnAfterFrame() {
     r->SetActive(reticleInFront && !sightOn);
     MoveTo(*r, reticlePoint);
 
+    // The shell's name under the ring; in the sight, where the range ticks run down from the
+    // centre, beside it.
+    if (af::Label* label = shell.Get()) {
+        label->align = sightOn ? af::UiAlign::Left : af::UiAlign::Center;
+        if (sightOn)
+            af::EnsureWidgetRect(label->GetObject()).SetFixed({1, 0.5f}, {0, 0.5f}, {10, -16}, {220, 24});
+        else
+            af::EnsureWidgetRect(label->GetObject()).SetFixed(hud::Bottom, hud::Bottom, {0, 26}, {220, 24});
+    }
+
     af::Object* s = sight.Get();
     s->SetActive(sightOn);
     if (sightOn) {
