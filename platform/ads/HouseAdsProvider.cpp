@@ -18,6 +18,12 @@ HouseAdsProvider::~HouseAdsProvider() {
 }
 
 void HouseAdsProvider::Load(AdsService& service, AdFormat format, const std::string& unit) {
+    if (!fills) {
+        pending.push_back({engine.time.realtimeSinceStartup + loadDelay, [&service, format, unit] {
+                               service.ReportLoadFailed(format, unit, static_cast<int>(AdsService::Error::NotReady));
+                           }});
+        return;
+    }
     pending.push_back({engine.time.realtimeSinceStartup + loadDelay,
                        [&service, format, unit] { service.ReportLoaded(format, unit); }});
 }

@@ -21,6 +21,9 @@ public:
     float loadDelay = 0.5f;        // real seconds from a load to ready
     float showDuration = 5.0f;     // real seconds an advertisement runs
     float closableAfter = 2.0f;    // real seconds before the close button works
+    // False: every load comes back unfilled, so nothing is ever ready to show (a session that
+    // only watches, such as a replay's).
+    bool fills = true;
 
     void Load(AdsService& service, AdFormat format, const std::string& unit) override;
     void Show(AdsService& service, AdFormat format, const std::string& unit) override;

@@ -30,7 +30,7 @@ void RateUsPrompt::MarkAnswered() {
 }
 
 void RateUsPrompt::Show(bool forced) {
-    if (card) return;
+    if (card || silenced) return;
     if (!forced && Answered()) return;
     ++timesShown;
     Log::Info("rate-us prompt shown");

@@ -17,6 +17,8 @@ public:
     ~RateUsPrompt();
 
     void Show(bool forced);
+    // True: Show does nothing (a session that only watches, such as a replay's).
+    bool silenced = false;
     bool IsShowing() const { return static_cast<bool>(card); }
     int TimesShown() const { return timesShown; }
     Object* Card() const { return card.Get(); }

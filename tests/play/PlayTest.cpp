@@ -33,6 +33,9 @@
 #include "platform/input/InputSystem.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Window.h"
+#include "platform/ads/AdsService.h"
+#include "platform/ads/HouseAdsProvider.h"
+#include "platform/rateus/RateUsPrompt.h"
 #include "platform/ui/ButtonWidget.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/UiRoot.h"
@@ -481,4 +484,28 @@ TEST_F(PlayTest, TheSecondBattleOfASessionReplaysToo) {
     EXPECT_EQ(recorded.start.choice.map, "Village");
     EXPECT_GT(recorded.start.frameCount, 60u) << "the session's clocks went on from the first battle";
     af::test::ExpectReplaysTo(recorded, windowEnd);
+}
+
+// A session that only watches (the replay viewer's) shows no advertisement and no rate-us card:
+// a recording's win would otherwise bring its interstitial over the last picture. The playing
+// session beside it, the same battle and the same moment, does show the advertisement.
+TEST_F(PlayTest, AWatchingSessionShowsNoAdvertisementOrRateUsCard) {
+    for (const bool prompts : {true, false}) {
+        SCOPED_TRACE(prompts ? "playing" : "watching");
+        session.reset();
+        options.prompts = prompts;
+        std::string error;
+        session = app::PlaySession::Open(options, &error);
+        ASSERT_TRUE(session) << error;
+        StartBattle();
+        auto& house = dynamic_cast<af::HouseAdsProvider&>(Engine().RequireService<af::AdsService>().Provider());
+        Frames(60);  // two seconds: an advertisement asked for at the start is ready by now
+        GameManager::instance(Engine())->Win();
+        Frames(2);
+        EXPECT_EQ(house.Card() != nullptr, prompts) << "the interstitial after the win";
+        auto& prompt = Engine().RequireService<af::RateUsPrompt>();
+        prompt.Show(true);
+        EXPECT_EQ(prompt.IsShowing(), prompts);
+        EXPECT_EQ(GameManager::instance(Engine())->BattleOutcome(), GameManager::Outcome::Won) << "the battle is won all the same";
+    }
 }

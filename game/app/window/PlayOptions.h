@@ -35,6 +35,9 @@ struct PlayOptions {
     // Every offline battle is recorded into the data folder's replays/ (BattleRecording); false
     // records none (the replay viewer's session).
     bool record = true;
+    // False: no advertisement and no rate-us card ever shows (the replay viewer's session: a
+    // recording's win would otherwise bring its interstitial over the last picture).
+    bool prompts = true;
     // The first battle's recording goes here instead of the data folder's replays/.
     std::filesystem::path recordFile;
 

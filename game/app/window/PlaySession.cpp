@@ -37,6 +37,7 @@
 #include "game/tutorial/TutorialScene.h"
 #include "platform/ads/AdsService.h"
 #include "platform/ads/HouseAdsProvider.h"
+#include "platform/rateus/RateUsPrompt.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/audio/sdl/SdlAudio.h"
 #include "platform/engine/Engine.h"
@@ -118,6 +119,12 @@ bool PlaySession::Init(std::string* error) {
         return false;
     }
     af::Engine& engine = runtime->Engine();
+    if (!options.prompts) {
+        // Before the first frame, so no advertisement has been loaded yet.
+        if (auto* ads = engine.Service<af::AdsService>())
+            if (auto* house = dynamic_cast<af::HouseAdsProvider*>(&ads->Provider())) house->fills = false;
+        if (auto* prompt = engine.Service<af::RateUsPrompt>()) prompt->silenced = true;
+    }
     // The online game's service, with the relay of --relay (the menu's waiting room uses it too);
     // it connects only when a waiting room shows.
     MultiplayerSettings online;

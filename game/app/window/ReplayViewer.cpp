@@ -279,6 +279,7 @@ int RunReplayViewer(const ReplayViewerOptions& o) {
     po.vsync = o.frames == 0;
     po.audio = o.audio;
     po.record = false;
+    po.prompts = false;
     std::string error;
     std::unique_ptr<PlaySession> session = PlaySession::Open(po, &error);
     if (!session) return fail(error);
