@@ -205,6 +205,38 @@ TEST(BattleAids, EnemiesAreKnownWhenDetectedOrWhenTheyAimAtThePlayerAndPointedAt
     EXPECT_TRUE(threats.KnownEnemies()[0].seesPlayer);
 }
 
+// Enemies in about the same direction share one arrow, the nearest's, which counts the others;
+// one off to the side gets an arrow of its own.
+TEST(BattleAids, EnemiesInOneDirectionShareAnArrowThatCountsThem) {
+    AidsRig rig(BattleFieldType::One, "Steppe");
+    rig.StillEnemies();
+    auto& threats = rig.Aid<app::ThreatPointers>();
+    TankController& player = rig.Player();
+    ASSERT_EQ(rig.Enemies().size(), 2u);
+    TankController& first = *rig.Enemies()[0];
+    TankController& second = *rig.Enemies()[1];
+    const af::Vec3 at = player.GetObject().Position() + af::Vec3{0, 2, 0};
+    const af::Vec3 back = -player.GetObject().Forward(), side = player.GetObject().Right();
+    auto put = [](TankController& tank, const af::Vec3& where) {
+        tank.GetObject().GetComponent<af::Body>()->SetPosition(where);
+    };
+    put(first, at + back * 34);
+    put(second, at + back * 28 + side * 2);
+    af::FollowCamera& camera = *rig.Hub().mainCamera;
+    const af::Vec3 ahead = player.GetObject().Forward();
+    camera.SetOrbit(std::atan2(ahead.x, ahead.z) * af::RadToDeg, -5);
+    rig.Frames(3);
+    ASSERT_TRUE(threats.IsKnown(&first) && threats.IsKnown(&second));
+    ASSERT_EQ(threats.Pointers().size(), 1u);
+    EXPECT_EQ(threats.Pointers()[0].count, 2);
+    EXPECT_EQ(threats.Pointers()[0].tank, &second) << "the nearer one";
+
+    put(first, at - side * 34);  // off to the left
+    rig.Frames(3);
+    ASSERT_EQ(threats.Pointers().size(), 2u);
+    EXPECT_EQ(threats.Pointers()[0].count + threats.Pointers()[1].count, 2);
+}
+
 TEST(BattleAids, TheMinimapDrawsTheGroundAndItsPropsNorthUpAndShowsWhoIsKnown) {
     // The picture: one band of green, one house.
     af::Engine engine;

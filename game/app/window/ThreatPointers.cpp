@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/ai/StatePatternEnemy.h"
 #include "game/app/window/AimCanvas.h"
@@ -97,38 +99,61 @@ void ThreatPointers::Point() {
     af::UiRoot* root = canvas.Get();
     af::CameraView* view = scene.camera ? scene.camera->GetObject().GetComponent<af::CameraView>() : nullptr;
     const bool live = root && view && scene.player && !scene.player->IsDestroy() && GetEngine().time.timeScale != 0;
-    size_t used = 0;
+    struct Candidate {
+        const TankController* tank;
+        af::UiVec2 edge;
+        float degrees;
+        float metres;
+        bool sees;
+    };
+    std::vector<Candidate> out;
     if (live) {
         const CanvasProjection project(*root, *view);
+        const af::Vec3 from = scene.player->GetObject().Position();
         for (const Known& k : known) {
-            if (used >= arrows.size()) break;
             const TankController* tank = k.tank.Get();
             if (!tank) continue;
             af::UiVec2 edge;
             float degrees = 0;
             if (project.OnScreenOrEdge(tank->GetObject().Position() + af::Vec3{0, 1.5f, 0}, EdgeInset, edge, degrees))
                 continue;  // in the picture, under its own armour bar
-            const float dx = std::sin(degrees * af::DegToRad), dy = -std::cos(degrees * af::DegToRad);
-            af::Object* arrow = arrows[used++].Get();
-            arrow->SetActive(true);
-            af::EnsureWidgetRect(*arrow).position = edge;
-            auto* image = arrow->GetComponent<af::ImageView>();
-            image->rotation = degrees;
-            image->color = k.seesPlayer ? Sighted : Detected;
-            // The distance sits on the screen's side of the arrow, unless an arrow next to it
-            // already says about as much.
-            af::Object* label = arrow->FindChild("Range");
-            af::EnsureWidgetRect(*label).position = {-dx * 40, -dy * 34};
-            const bool crowded = std::any_of(shown.begin(), shown.end(), [&](const Shown& other) {
-                return std::hypot(other.at.x - edge.x, other.at.y - edge.y) < 60;
-            });
-            label->SetActive(!crowded);
-            const float metres = af::Distance(tank->GetObject().Position(), scene.player->GetObject().Position());
-            label->GetComponent<af::Label>()->SetText(std::to_string(static_cast<int>(std::lround(metres))) + " m");
-            shown.push_back({edge, degrees, tank});
+            out.push_back({tank, edge, degrees, af::Distance(tank->GetObject().Position(), from), k.seesPlayer});
         }
     }
-    for (size_t i = used; i < arrows.size(); ++i)
+    // Nearest first: an enemy whose arrow would lie on one already placed joins that arrow (it
+    // turns red if any of them has the player in its sights) and the arrow says how many more.
+    std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.metres < b.metres; });
+    std::vector<std::pair<float, bool>> groups;  // the nearest's metres, any sees the player
+    for (const Candidate& c : out) {
+        auto same = std::find_if(shown.begin(), shown.end(), [&](const Shown& other) {
+            return std::hypot(other.at.x - c.edge.x, other.at.y - c.edge.y) < GroupDistance;
+        });
+        if (same != shown.end()) {
+            ++same->count;
+            groups[static_cast<size_t>(same - shown.begin())].second |= c.sees;
+            continue;
+        }
+        if (shown.size() >= arrows.size()) continue;
+        shown.push_back({c.edge, c.degrees, c.tank, 1});
+        groups.push_back({c.metres, c.sees});
+    }
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const Shown& s = shown[i];
+        const float dx = std::sin(s.degrees * af::DegToRad), dy = -std::cos(s.degrees * af::DegToRad);
+        af::Object* arrow = arrows[i].Get();
+        arrow->SetActive(true);
+        af::EnsureWidgetRect(*arrow).position = s.at;
+        auto* image = arrow->GetComponent<af::ImageView>();
+        image->rotation = s.degrees;
+        image->color = groups[i].second ? Sighted : Detected;
+        // The distance sits on the screen's side of the arrow.
+        af::Object* label = arrow->FindChild("Range");
+        af::EnsureWidgetRect(*label).position = {-dx * 40, -dy * 34};
+        std::string text = std::to_string(static_cast<int>(std::lround(groups[i].first))) + " m";
+        if (s.count > 1) text += " +" + std::to_string(s.count - 1);
+        label->GetComponent<af::Label>()->SetText(text);
+    }
+    for (size_t i = shown.size(); i < arrows.size(); ++i)
         if (af::Object* a = arrows[i].Get()) a->SetActive(false);
 }
 

@@ -4,7 +4,8 @@
 // from) or while its brain has the player as its target (it has seen the player), and for a few
 // seconds after. Each known enemy out of view gets an arrow at the screen's edge pointing its
 // way, with its distance: red for one that has the player in its sights, amber for one only
-// detected. A new one sounds the alert. The minimap shows the same enemies.
+// detected. Enemies in about the same direction share one arrow, which gives the nearest's
+// distance and how many more there are ("84 m +2"). A new one sounds the alert. The minimap shows the same enemies.
 //
 // A component on the aid canvas, after each frame's camera.
 #include <vector>
@@ -31,6 +32,7 @@ public:
     static constexpr float MemorySeconds = 8;
     static constexpr int MaxPointers = 8;
     static constexpr float EdgeInset = 56;  // canvas units between an arrow and the screen's edge
+    static constexpr float GroupDistance = 90;  // arrows nearer than this (a label's width) are one, with a count
 
     struct Known {
         af::Handle<TankController> tank;
@@ -39,11 +41,13 @@ public:
     };
     const std::vector<Known>& KnownEnemies() const { return known; }
     bool IsKnown(const TankController* tank) const;
-    // Arrows on screen now, and the canvas point and turn (degrees clockwise from up) of each.
+    // Arrows on screen now, and the canvas point and turn (degrees clockwise from up) of each;
+    // `tank` is the nearest of the `count` enemies it stands for.
     struct Shown {
         af::UiVec2 at;
         float degrees = 0;
         const TankController* tank = nullptr;
+        int count = 1;
     };
     const std::vector<Shown>& Pointers() const { return shown; }
 
