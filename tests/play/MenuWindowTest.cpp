@@ -131,6 +131,29 @@ TEST_F(MenuWindowTest, TheGameOpensInTheMenuWithEveryTanksPictureDrawnFromItsMod
     EXPECT_GT(Colours(picture), 40);
 }
 
+// The first screen's pictures come first, and until a picture is drawn its place is a faint
+// shade over the card, not a white box.
+TEST_F(MenuWindowTest, APictureNotYetDrawnIsAFaintShadeAndTheFirstScreensComeFirst) {
+    ASSERT_NE(session->Pictures(), nullptr);
+    ASSERT_EQ(session->Pictures()->TanksDrawn() + session->Pictures()->MapsDrawn(), 1) << "one a frame after the first";
+    auto mean = [&](af::UiBox box) {
+        int w = 0, h = 0;
+        const auto pixels = session->Renderer().ReadPixels(w, h);
+        long sum = 0, n = 0;
+        for (int y = static_cast<int>(box.y); y < static_cast<int>(box.Bottom()) && y < h; ++y)
+            for (int x = static_cast<int>(box.x); x < static_cast<int>(box.Right()) && x < w; ++x, ++n)
+                for (int c = 0; c < 3; ++c) sum += pixels[(static_cast<size_t>(y) * w + x) * 4 + c];
+        return n ? static_cast<double>(sum) / (3.0 * n) : 0.0;
+    };
+    const af::UiBox germany = Rect("germanyTeamButton/Picture");
+    ASSERT_GT(germany.w, 50.0f);
+    EXPECT_LT(mean(germany), 60) << "the second side's tank is not drawn yet: a dark shade";
+    EXPECT_LE(Colours(germany), 3);
+    Frames(2);
+    EXPECT_EQ(session->Pictures()->TanksDrawn(), 2) << "both free tanks before anything else";
+    EXPECT_GT(Colours(germany), 40) << "and now the picture";
+}
+
 TEST_F(MenuWindowTest, ThePreparationScreenShowsTheTankTurningOnItsStand) {
     // A first start has the daily reward over the mode screen: claim it, then on.
     ASSERT_EQ(Play("click allyTeamButton\nclick OnCloseClick\nclick missonsButton\nclick LevelButton:0\nwait 0.2\n"), 0);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <set>
+#include <vector>
 
 #include "game/app/window/MenuSprites.h"
 #include "game/data/PlayerData.h"
@@ -80,6 +82,24 @@ void MenuPictures::Begin(const PlayerData& record) {
     for (const Mission& mission : record.missions)
         if (!mission.missionSprite.empty() && queued.insert(mission.missionSprite).second)
             queue.push_back({false, std::string(TrimText(mission.mapKey)), mission.missionSprite});
+    // The order a player meets them in: the free tanks (the first screen shows one a side), the
+    // maps (the mode and mission screens), then the tanks to buy.
+    std::stable_partition(queue.begin(), queue.end(), [&](const Job& job) {
+        const Tank* tank = job.tank ? record.GetTankByName(job.key) : nullptr;
+        return tank && tank->price == 0;
+    });
+    std::stable_partition(queue.begin(), queue.end(), [&](const Job& job) {
+        const Tank* tank = job.tank ? record.GetTankByName(job.key) : nullptr;
+        return !job.tank || (tank && tank->price == 0);
+    });
+    // Until its turn comes, each picture is a faint shade over the card it sits on, in its own
+    // proportions (a sprite not yet registered would be drawn as a white box).
+    for (const Job& job : queue) {
+        const int w = (job.tank ? TankWidth : MapWidth) / 8, h = (job.tank ? TankHeight : MapHeight) / 8;
+        std::vector<std::uint8_t> shade(static_cast<size_t>(w) * h * 4, 0);
+        for (size_t i = 3; i < shade.size(); i += 4) shade[i] = PendingShadeAlpha;
+        renderer.RegisterSprite(job.sprite, w, h, shade);
+    }
 }
 
 bool MenuPictures::DrawNext() {

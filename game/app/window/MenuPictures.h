@@ -4,11 +4,13 @@
 // battle's sun), every map seen from above for the mission buttons, and the icons and crew
 // portraits (MenuSprites). Each is registered under the key the catalogue names (a tank's
 // tankSprite, a mission's missionSprite, a crew member's avatar). A picture that cannot be drawn
-// is logged and left out; its widget then shows none. The icons come at once; the tanks and maps
+// is logged and left out; its widget then keeps the faint shade that stands in for every
+// picture until it is drawn. The icons come at once; the tanks and maps
 // one a frame after the first menu frame is on screen (DrawNext), so the menu opens without
 // waiting for a dozen small renders.
 #include <filesystem>
 #include <memory>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -28,6 +30,8 @@ class MenuPictures {
 public:
     static constexpr int TankWidth = 384, TankHeight = 224;
     static constexpr int MapWidth = 320, MapHeight = 200;
+    // A queued picture's stand-in: black at this opacity (of 255) over the card.
+    static constexpr std::uint8_t PendingShadeAlpha = 60;
 
     MenuPictures(af::Renderer& renderer, std::filesystem::path assetFolder);
     ~MenuPictures();
