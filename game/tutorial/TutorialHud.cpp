@@ -60,7 +60,9 @@ IngameTankInfo* Bar(af::Engine& engine, af::Object* canvas, const char* template
 
 // Bottom left: every key a lesson needs.
 void KeyLegend(af::Engine& engine, af::Object* canvas) {
-    af::Object* legend = Place(engine, canvas, "KeyLegend", BottomLeft, {16, -16}, {360, 128});
+    af::Object* legend = Place(engine, canvas, "KeyLegend", BottomLeft,
+                               {TutorialHud::KeyLegendMargin, -TutorialHud::KeyLegendMargin},
+                               {TutorialHud::KeyLegendWidth, TutorialHud::KeyLegendHeight});
     Image(legend, HudBackColor);
     af::Label* text = Text(Stretch(engine, legend, "Text", {12, 12, 10, 10}),
                            "<b>W A S D</b>  or arrows: drive\n"

@@ -18,6 +18,9 @@ class PopupInfo;
 class TutorialManager;
 
 struct TutorialHud {
+    // The key legend's box in the bottom-left corner, `KeyLegendMargin` in from both edges.
+    static constexpr float KeyLegendWidth = 430, KeyLegendHeight = 110, KeyLegendMargin = 16;
+
     af::Object* canvas = nullptr;
     PopupInfo* popupInfo = nullptr;
     IngameTankInfo* left = nullptr;

@@ -344,6 +344,13 @@ TEST_F(PlayTest, TheTutorialInAWindowIsDressedLikeABattleAndItsKeysReachItsScree
     EXPECT_EQ(bars.front()->GetObject().GetComponentInParent<TankController>(), t.botController);
     EXPECT_EQ(t.mainCamera->Target(), &t.playerController->GetObject());
     EXPECT_EQ(t.mainCamera->distance, app::BattleDressing::CameraDistance) << "a battle's camera";
+    // The key legend has the bottom-left corner; the minimap stands on it, whole on the screen.
+    ASSERT_NE(Engine().Find("KeyLegend"), nullptr);
+    ASSERT_NE(Engine().Find("Minimap"), nullptr);
+    const af::UiBox legend = RectOf(*Engine().Find("KeyLegend")), minimap = RectOf(*Engine().Find("Minimap"));
+    EXPECT_LE(minimap.Bottom(), legend.y);
+    EXPECT_GE(minimap.y, 0.0f);
+    EXPECT_GT(minimap.w, 60.0f);
 
     // The marker is in the first picture: hiding it changes the pixels where it stands.
     Frames(10);

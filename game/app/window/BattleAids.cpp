@@ -5,6 +5,8 @@
 #include "game/app/window/BattleFeed.h"
 #include "game/app/window/CameraGuard.h"
 #include "game/app/window/Minimap.h"
+#include "game/tutorial/TutorialHud.h"
+#include "game/tutorial/TutorialManager.h"
 #include "game/app/window/ShellStock.h"
 #include "game/app/window/ShotEffects.h"
 #include "game/app/window/ThreatPointers.h"
@@ -32,7 +34,10 @@ void AddBattleAids(af::Engine& engine, const MouseLook& look, const af::InputSys
     af::Object* canvas = MakeAimCanvas(engine);
     canvas->AddComponent<BattleFeed>();
     auto* threats = canvas->AddComponent<ThreatPointers>();
-    canvas->AddComponent<Minimap>(threats, map);
+    auto* minimap = canvas->AddComponent<Minimap>(threats, map);
+    // The tutorial's key legend has the corner: the map stands on it.
+    if (TutorialManager::instance(engine))
+        minimap->LiftCorner(TutorialHud::KeyLegendHeight + TutorialHud::KeyLegendMargin);
     canvas->AddComponent<AimMarks>(&look);
 }
 

@@ -115,6 +115,11 @@ std::vector<std::uint8_t> Minimap::DrawPicture(const af::HeightfieldDesc& ground
     return rgba;
 }
 
+void Minimap::LiftCorner(float units) {
+    lift = units;
+    if (af::Object* p = panel.Get()) af::EnsureWidgetRect(*p).position = {12, -12 - units};
+}
+
 void Minimap::OnCreate() {
     af::Engine& engine = GetEngine();
     af::Object* p = hud::Place(engine, &GetObject(), "Minimap", hud::BottomLeft, {12, -12}, {size, size});
@@ -203,7 +208,8 @@ void Minimap::OnAfterFrame() {
     // A short canvas (a phone's) gets the smaller map: the corner is shared with the controls.
     if (const auto* root = GetObject().GetComponent<af::UiRoot>()) {
         const af::UiVec2 screen = root->ScreenSize();
-        const float wanted = root->CanvasSizeFor(screen.x, screen.y).y < SmallCanvas ? SmallSize : Size;
+        const bool shortCanvas = root->CanvasSizeFor(screen.x, screen.y).y < SmallCanvas;
+        const float wanted = !shortCanvas ? Size : lift > 0 ? LiftedSmallSize : SmallSize;
         if (wanted != size) {
             size = wanted;
             af::EnsureWidgetRect(*panel.Get()).sizeDelta = {size, size};

@@ -39,6 +39,7 @@ public:
     static constexpr float Size = 210;          // canvas units
     static constexpr float SmallSize = 170;     // on a canvas less than SmallCanvas units high
     static constexpr float SmallCanvas = 600;
+    static constexpr float LiftedSmallSize = 130;  // the same, with its corner lifted
     static constexpr int PictureSide = 256;     // pixels
     static constexpr const char* PictureKey = "play/minimap";
 
@@ -49,6 +50,10 @@ public:
     // The map's picture from its ground and the props under `props` (null: none): RGBA, rows
     // from the top, north up; `side` pixels square over the ground's whole extent.
     static std::vector<std::uint8_t> DrawPicture(const af::HeightfieldDesc& ground, const af::Object* props, int side);
+
+    // Lifts the map's corner by `units` over the bottom-left margin, clear of what sits in the
+    // corner below it (the tutorial's key legend).
+    void LiftCorner(float units);
 
     // Canvas point of a world (x, z) inside the map widget, for tests.
     af::UiVec2 MapPoint(float x, float z) const;
@@ -72,6 +77,7 @@ private:
     std::vector<af::Handle<af::Object>> dots;
     float sizeX = 400, sizeZ = 400;
     float size = Size;
+    float lift = 0;
     bool drawn = false;
 };
 
