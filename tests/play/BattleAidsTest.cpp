@@ -20,6 +20,7 @@
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/Minimap.h"
 #include "game/app/window/MouseLook.h"
+#include "game/app/window/SceneParts.h"
 #include "game/app/window/ShellStock.h"
 #include "game/app/window/ShotEffects.h"
 #include "game/app/window/ThreatPointers.h"
@@ -203,6 +204,18 @@ TEST(BattleAids, EnemiesAreKnownWhenDetectedOrWhenTheyAimAtThePlayerAndPointedAt
     rig.Frames(2);
     ASSERT_TRUE(threats.IsKnown(&enemy));
     EXPECT_TRUE(threats.KnownEnemies()[0].seesPlayer);
+}
+
+// An online battle's hub lists the other tanks but not the player's own; the window's aids and
+// dressing (the engine's sound, the team bar's picture) still see it among the battle's tanks,
+// once.
+TEST(BattleAids, ThePlayersTankIsAmongTheBattlesTanksThoughTheHubDoesNotListIt) {
+    AidsRig rig(BattleFieldType::One, "Steppe");
+    TankController* player = &rig.Player();
+    std::erase_if(rig.Hub().allTanks, [&](const af::Handle<TankController>& h) { return h.Get() == player; });
+    const app::SceneParts parts = app::PartsOf(rig.Engine());
+    EXPECT_EQ(std::count(parts.tanks.begin(), parts.tanks.end(), player), 1);
+    EXPECT_EQ(parts.tanks.size(), 4u) << "2 v 2";
 }
 
 // Enemies in about the same direction share one arrow, the nearest's, which counts the others;

@@ -102,9 +102,9 @@ void BattleDressing::OnFrame() {
         TankController* tank = d.tank.Get();
         if (!tank) continue;
         // The spawner gives a tank its bar after the tank itself.
-        if (!d.iconShown && tank->ingameTankInfo) {
+        if (tank->ingameTankInfo && d.iconOn.Get() != tank->ingameTankInfo) {
             ShowIcon(*tank);
-            d.iconShown = true;
+            d.iconOn.Reset(tank->ingameTankInfo);
         }
         if (ArmorIndicator* bar = d.bar.Get()) {
             // The base armour is known only once the spawner has given the tank its statistics.

@@ -20,6 +20,7 @@ class ParticleEmitter;
 }
 
 class ArmorIndicator;
+class IngameTankInfo;
 class TankController;
 
 namespace app {
@@ -52,7 +53,7 @@ private:
         af::Handle<TankController> tank;
         af::Handle<ArmorIndicator> bar;
         af::Handle<af::AudioSource> engine;
-        bool iconShown = false;
+        af::Handle<IngameTankInfo> iconOn;  // the bar that has the picture (an online bar can be replaced)
     };
     void Dress(TankController& tank, bool playerSide, bool isPlayer);
     void ShowIcon(TankController& tank);

@@ -1,5 +1,7 @@
 #include "game/app/window/SceneParts.h"
 
+#include <algorithm>
+
 #include "game/battle/GameManager.h"
 #include "game/combat/TankController.h"
 #include "game/tutorial/TutorialManager.h"
@@ -12,6 +14,9 @@ SceneParts PartsOf(af::Engine& engine) {
         parts.player = hub->playerController;
         for (TankController* tank : af::Targets(hub->allTanks))
             if (tank) parts.tanks.push_back(tank);
+        // An online battle's hub does not list the player's own tank with the others.
+        if (parts.player && std::find(parts.tanks.begin(), parts.tanks.end(), parts.player) == parts.tanks.end())
+            parts.tanks.push_back(parts.player);
         parts.camera = hub->mainCamera;
         parts.reloadRing = hub->cooldownIndicator;
         parts.fireImage = hub->fireImage;
