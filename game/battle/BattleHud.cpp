@@ -26,6 +26,7 @@
 
 using af::UiColor;
 using af::UiVec2;
+using namespace canvas;
 using namespace hud;
 
 namespace {
@@ -46,7 +47,7 @@ af::Label* NotSavedLine(af::Engine& engine, af::Object* panel) {
 }
 
 af::Object* MakeTeamColumn(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, float x) {
-    af::Object* column = Place(engine, canvas, name, anchor, {x, 12}, {BarSize.x, 420});
+    af::Object* column = Pinned(engine, canvas, name, anchor, {x, 12}, {BarSize.x, 420});
     auto* layout = column->AddComponent<af::VerticalLayout>();
     layout->spacing = BarSpacing;
     layout->controlChildWidth = true;
@@ -63,9 +64,8 @@ af::Object* HealthBar(af::Engine& engine, bool rightSide, bool player) {
     Image(bar, player ? AccentColor.WithAlpha(0.85f) : HudBackColor);
     auto* info = bar->AddComponent<IngameTankInfo>(bands);
 
-    af::Object* avatar = Place(engine, bar, "Avatar", rightSide ? TopRight : TopLeft, {rightSide ? -2.0f : 2.0f, 2},
-                               AvatarSize);
-    af::EnsureWidgetRect(*avatar).pivot = rightSide ? TopRight : TopLeft;
+    af::Object* avatar = Pinned(engine, bar, "Avatar", rightSide ? TopRight : TopLeft, {rightSide ? -2.0f : 2.0f, 2},
+                                AvatarSize);
     // A light backing, and over it the tank's picture once the window has drawn one (hidden
     // until then: an image with no picture is a plain rectangle).
     info->avatar = Image(avatar, rightSide ? UiColor{0.78f, 0.76f, 0.7f, 0.9f} : UiColor{0.72f, 0.77f, 0.62f, 0.9f});
@@ -126,13 +126,10 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
 
     hub.leftTeamContainer = MakeTeamColumn(engine, canvas, "LeftTeamContainer", TopLeft, 12);
     hub.rightTeamContainer = MakeTeamColumn(engine, canvas, "RightTeamContainer", TopRight, -12);
-    af::EnsureWidgetRect(*hub.rightTeamContainer).pivot = TopRight;
 
     gui.pauseButton = Button(engine, canvas, "PauseButton", Top, {0, 12}, {64, 64}, "<b>II</b>", 30);
-    af::EnsureWidgetRect(gui.pauseButton->GetObject()).pivot = Top;
 
-    af::Object* line = Place(engine, canvas, "PopupInfo", Top, {0, 96}, {760, 64});
-    af::EnsureWidgetRect(*line).pivot = Top;
+    af::Object* line = Pinned(engine, canvas, "PopupInfo", Top, {0, 96}, {760, 64});
     line->SetActive(false);
     auto* info = line->AddComponent<PopupInfo>();
     info->label = Text(line, "", 40);
@@ -144,12 +141,11 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
 
     // Bottom right: the fire button in its reload ring, the ammunition pair to its left, the
     // repair kit further left. Offsets are pivot positions from the bottom-right corner.
-    af::Object* ring = Place(engine, canvas, "CooldownIndicator", BottomRight, {-105, -105}, {170, 170});
+    af::Object* ring = Pinned(engine, canvas, "CooldownIndicator", BottomRight, {-105, -105}, {170, 170});
     hub.cooldownIndicator = Image(ring, AccentColor.WithAlpha(0.9f));
     hub.cooldownIndicator->fillMethod = af::FillMethod::Radial360;
     hub.cooldownIndicator->fillOrigin = af::FillOrigin::Top;
-    auto* fire = Button(engine, canvas, "FireButton", BottomRight, {-105, -105}, {146, 146}, "<b>FIRE</b>", 30,
-                        {0.55f, 0.16f, 0.12f, 0.95f});
+    auto* fire = Button(engine, canvas, "FireButton", BottomRight, {-105, -105}, {146, 146}, "<b>FIRE</b>", 30, FireColor);
     hub.fireImage = fire->GetObject().GetComponent<af::ImageView>();
     af::Handle<af::DrivingControls> controls(canvas->GetComponent<af::DrivingControls>());
     fire->onClick.Add([controls] {
@@ -160,27 +156,23 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     hub.additionalAmmoButton =
         Button(engine, canvas, "AdditionalAmmoButton", BottomRight, {-265, -74}, {110, 64}, "AP", 24);
     auto marker = [&](af::ButtonWidget* button) {
-        af::Object* strip = engine.CreateObject("Selected", &button->GetObject());
-        af::EnsureWidgetRect(*strip).SetFixed(Bottom, Bottom, {0, 0}, {110, 6});
+        af::Object* strip = Pinned(engine, &button->GetObject(), "Selected", Bottom, {0, 0}, {110, 6});
         Image(strip, AccentColor);
         return strip;
     };
     hub.simpleAmmoSelected = marker(hub.simpleAmmoButton);
     hub.additionalAmmoSelected = marker(hub.additionalAmmoButton);
     hub.additionalAmmoAmountLabel =
-        Text(Place(engine, &hub.additionalAmmoButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
+        Text(Pinned(engine, &hub.additionalAmmoButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
              af::UiAlign::TopRight);
-    af::EnsureWidgetRect(hub.additionalAmmoAmountLabel->GetObject()).pivot = TopRight;
 
-    hub.repairButton = Button(engine, canvas, "RepairButton", BottomRight, {-385, -74}, {96, 96}, "<b>+</b>", 44,
-                              {0.22f, 0.40f, 0.24f, 0.95f});
+    hub.repairButton = Button(engine, canvas, "RepairButton", BottomRight, {-385, -74}, {96, 96}, "<b>+</b>", 44, RepairColor);
     hub.repaiAmountLabel =
-        Text(Place(engine, &hub.repairButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
+        Text(Pinned(engine, &hub.repairButton->GetObject(), "Amount", TopRight, {-4, 2}, {48, 22}), "0", 18,
              af::UiAlign::TopRight);
-    af::EnsureWidgetRect(hub.repaiAmountLabel->GetObject()).pivot = TopRight;
 
     // The marker hangs from the canvas's corner; the pointer moves it over its tank.
-    af::Object* target = Place(engine, canvas, "TargetImage", TopLeft, {0, 0}, {72, 72});
+    af::Object* target = Pinned(engine, canvas, "TargetImage", TopLeft, {0, 0}, {72, 72});
     hub.targetImage = Image(target, {0.95f, 0.2f, 0.15f, 0.8f});
     hub.targetImage->SetEnabled(false);
     target->AddComponent<TargetPointer>();
@@ -207,13 +199,13 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     // offer while it stands, rate us, menu, next.
     Popup win = MakePopup(engine, canvas, "WinPopup", "VICTORY", {860, 340});
     af::Object* rewardRow = PopupRow(engine, win.panel, "RewardRow", {220, 56}, 16);
-    Text(Place(engine, rewardRow, "RewardCaption", Center, {0, 0}, {220, 56}), "Reward", 30, af::UiAlign::Right);
-    gui.reward = Text(Place(engine, rewardRow, "Reward", Center, {0, 0}, {220, 56}), "0", 40, af::UiAlign::Left);
+    Text(Pinned(engine, rewardRow, "RewardCaption", Center, {0, 0}, {220, 56}), "Reward", 30, af::UiAlign::Right);
+    gui.reward = Text(Pinned(engine, rewardRow, "Reward", Center, {0, 0}, {220, 56}), "0", 40, af::UiAlign::Left);
     gui.reward->color = AccentColor;
     gui.notSavedWin = NotSavedLine(engine, win.panel);
     auto winButtons = ButtonRow(engine, win.panel, {{"RateUs", "Rate us"}, {"Menu", "Menu"}, {"Next", "Next"}});
     af::Object* winRow = winButtons[0]->GetObject().Parent();
-    gui.doubleRewardButton = RowButton(engine, winRow, "DoubleReward", "<b>x2</b> Watch video", {0.60f, 0.45f, 0.10f, 0.95f});
+    gui.doubleRewardButton = RowButton(engine, winRow, "DoubleReward", "<b>x2</b> Watch video", BuyColor);
     gui.doubleRewardButton->GetObject().SetAsFirstSibling();
     gui.rateUButton = winButtons[0];
     gui.menuButton = winButtons[1];
@@ -243,7 +235,7 @@ af::Object* BuildBattleHud(af::Engine& engine, GameManager& hub, GuiManager& gui
     af::Object* loading = Stretch(engine, canvas, "Loading");
     loading->SetActive(false);
     Image(loading, {0.03f, 0.04f, 0.03f, 1})->blocksPointer = true;
-    Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44)->markup = true;
+    Text(Pinned(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44)->markup = true;
     hub.loading = loading;
     return canvas;
 }

@@ -23,6 +23,7 @@
 #include "platform/ui/UiRoot.h"
 #include "platform/ui/WidgetRect.h"
 
+using namespace canvas;
 using namespace hud;
 
 namespace {
@@ -38,13 +39,12 @@ af::Object* Canvas(af::Engine& engine, const char* name) {
 void BuildRoundHud(af::Engine& engine, MultiplayerManager& round) {
     af::Object* canvas = engine.Find("Canvas");
     if (!canvas) canvas = Canvas(engine, "Canvas");
-    af::Object* holder = Place(engine, canvas, "RoundHud", Top, {0, 0}, {10, 10});
-    af::Object* clock = Place(engine, holder, "RoundTimer", Top, {0, 12}, {160, 56});
+    af::Object* holder = Pinned(engine, canvas, "RoundHud", Top, {0, 0}, {10, 10});
+    af::Object* clock = Pinned(engine, holder, "RoundTimer", Top, {0, 12}, {160, 56});
     Image(clock, HudBackColor);
     round.timer = Text(clock, "00:00", 34);
     round.timer->GetObject().SetActive(false);
     round.toMenuButton = Button(engine, holder, "ToMenu", Top, {150, 12}, {110, 56}, "Menu", 24);
-    af::EnsureWidgetRect(round.toMenuButton->GetObject()).pivot = Top;
     round.toMenuButton->GetObject().SetActive(false);
     round.switchCamButton = Button(engine, holder, "SwitchCam", Bottom, {0, -40}, {300, 64}, "<b>Watch the next tank</b>", 24);
     round.switchCamButton->GetObject().SetActive(false);
@@ -57,11 +57,11 @@ void BuildRoundHud(af::Engine& engine, MultiplayerManager& round) {
     const char* names[2] = {"WinPanel", "LosePanel"};
     for (int i = 0; i < 2; ++i) {
         Popup popup = MakePopup(engine, canvas, names[i], titles[i], {620, 380});
-        Text(Place(engine, popup.panel, "RewardCaption", Top, {-70, 112}, {200, 50}), "Reward", 30, af::UiAlign::Right);
-        round.rewards[static_cast<size_t>(i)] = Text(Place(engine, popup.panel, "Reward", Top, {100, 112}, {200, 50}), "0", 40, af::UiAlign::Left);
+        Text(Pinned(engine, popup.panel, "RewardCaption", Top, {-70, 112}, {200, 50}), "Reward", 30, af::UiAlign::Right);
+        round.rewards[static_cast<size_t>(i)] = Text(Pinned(engine, popup.panel, "Reward", Top, {100, 112}, {200, 50}), "0", 40, af::UiAlign::Left);
         round.rewards[static_cast<size_t>(i)]->color = AccentColor;
         round.doubleRewardButton[static_cast<size_t>(i)] =
-            Button(engine, popup.panel, "DoubleReward", Top, {0, 196}, {260, 64}, "<b>x2</b> Watch video", 24, {0.60f, 0.45f, 0.10f, 0.95f});
+            Button(engine, popup.panel, "DoubleReward", Top, {0, 196}, {260, 64}, "<b>x2</b> Watch video", 24, BuyColor);
         auto row = ButtonRow(engine, popup.panel, {{"Menu", "Menu"}});
         round.toMenuButtons.push_back(row[0]);
         row[0]->onClick.Add([self] {
@@ -82,21 +82,21 @@ LobbyObjects BuildLobby(af::Engine& engine, af::Object* parent) {
     af::Object* screenObject = parent ? canvas : Stretch(engine, canvas, "multiPlayerScreen");
     // Inside a menu the screen waits hidden; what it holds is enabled when it shows.
     if (parent) screenObject->SetActive(false);
-    Image(screenObject, {0.07f, 0.09f, 0.07f, 1});
+    Image(screenObject, ScreenBackColor);
     auto* screen = screenObject->AddComponent<MultiplayerScreen>();
-    Text(Place(engine, screenObject, "Title", Top, {0, 40}, {900, 70}), "<b>ONLINE BATTLE</b>", 48);
-    screen->connectionStateInfo = Text(Place(engine, screenObject, "connectionStateInfo", Top, {0, 130}, {900, 90}), "Connect...", 26);
-    screen->teamAlliesAmount = Text(Place(engine, screenObject, "teamAlliesAmount", Center, {-220, -40}, {360, 60}), "Team 1: 0/8", 34);
-    screen->teamGermanyAmount = Text(Place(engine, screenObject, "teamGermanyAmount", Center, {220, -40}, {360, 60}), "Team 2: 0/8", 34);
-    screen->prepareTimer = Text(Place(engine, screenObject, "prepareTimer", Center, {0, 90}, {600, 150}), "Connect...", 40);
+    Text(Pinned(engine, screenObject, "Title", Top, {0, 40}, {900, 70}), "<b>ONLINE BATTLE</b>", 48);
+    screen->connectionStateInfo = Text(Pinned(engine, screenObject, "connectionStateInfo", Top, {0, 130}, {900, 90}), "Connect...", 26);
+    screen->teamAlliesAmount = Text(Pinned(engine, screenObject, "teamAlliesAmount", Center, {-220, -40}, {360, 60}), "Team 1: 0/8", 34);
+    screen->teamGermanyAmount = Text(Pinned(engine, screenObject, "teamGermanyAmount", Center, {220, -40}, {360, 60}), "Team 2: 0/8", 34);
+    screen->prepareTimer = Text(Pinned(engine, screenObject, "prepareTimer", Center, {0, 90}, {600, 150}), "Connect...", 40);
     screen->prepareTimer->color = AccentColor;
-    screen->relayInfo = Text(Place(engine, screenObject, "relayInfo", Bottom, {0, -120}, {1100, 90}), "", 22);
+    screen->relayInfo = Text(Pinned(engine, screenObject, "relayInfo", Bottom, {0, -120}, {1100, 90}), "", 22);
     screen->backButton = Button(engine, screenObject, "backButton", BottomLeft, {120, -60}, {180, 64}, "Back", 26);
 
     af::Object* loading = Stretch(engine, canvas, "Loading");
     loading->SetActive(false);
     Image(loading, {0.03f, 0.04f, 0.03f, 1})->blocksPointer = true;
-    Text(Place(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44);
+    Text(Pinned(engine, loading, "Text", Center, {0, 0}, {600, 80}), "<b>Loading...</b>", 44);
 
     af::Object* matchObject = engine.CreateObject("Matchmaker", parent ? screenObject : nullptr);
     matchObject->AddComponent<NetworkIdentity>(mp::MatchmakerViewId);

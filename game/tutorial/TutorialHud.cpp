@@ -16,6 +16,7 @@
 #include "platform/ui/WidgetRect.h"
 #include "platform/vehicle/DrivingControls.h"
 
+using namespace canvas;
 using namespace hud;
 using af::UiColor;
 using af::UiVec2;
@@ -24,19 +25,13 @@ namespace {
 
 constexpr UiVec2 BarSize{300, 30};
 constexpr UiColor CaptionColor{0.86f, 0.88f, 0.80f, 0.9f};
-constexpr UiColor FireColor{0.55f, 0.16f, 0.12f, 0.95f};
-constexpr UiColor RepairColor{0.22f, 0.40f, 0.24f, 0.95f};
 // The message line stands out on sky and on ground alike.
 constexpr UiColor MessageBackColor{0.03f, 0.04f, 0.03f, 0.6f};
 
-void Centred(af::Object& o) { af::EnsureWidgetRect(o).pivot = Center; }
-
 // A key's name under its button.
-void Caption(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, UiVec2 centre,
-             const std::string& text) {
-    af::Object* o = Place(engine, canvas, name, anchor, centre, {220, 24});
-    Centred(*o);
-    Text(o, text, 18)->color = CaptionColor;
+void KeyCaption(af::Engine& engine, af::Object* canvas, const char* name, UiVec2 anchor, UiVec2 centre,
+                const std::string& text) {
+    Text(Centred(engine, canvas, name, anchor, centre, {220, 24}), text, 18, af::UiAlign::Center, CaptionColor);
 }
 
 // A copy of a battle health-bar template, made larger, with a name on it.
@@ -60,9 +55,9 @@ IngameTankInfo* Bar(af::Engine& engine, af::Object* canvas, const char* template
 
 // Bottom left: every key a lesson needs.
 void KeyLegend(af::Engine& engine, af::Object* canvas) {
-    af::Object* legend = Place(engine, canvas, "KeyLegend", BottomLeft,
-                               {TutorialHud::KeyLegendMargin, -TutorialHud::KeyLegendMargin},
-                               {TutorialHud::KeyLegendWidth, TutorialHud::KeyLegendHeight});
+    af::Object* legend = Pinned(engine, canvas, "KeyLegend", BottomLeft,
+                                {TutorialHud::KeyLegendMargin, -TutorialHud::KeyLegendMargin},
+                                {TutorialHud::KeyLegendWidth, TutorialHud::KeyLegendHeight});
     Image(legend, HudBackColor);
     af::Label* text = Text(Stretch(engine, legend, "Text", {12, 12, 10, 10}),
                            "<b>W A S D</b>  or arrows: drive\n"
@@ -113,11 +108,9 @@ TutorialHud BuildTutorialHud(af::Engine& engine) {
     hud.right = Bar(engine, canvas, BattleTemplates::HealthBarRight, true, "ENEMY", 100);
 
     hud.pauseButton = Button(engine, canvas, "PauseButton", Top, {0, 12}, {64, 64}, "<b>II</b>", 30);
-    af::EnsureWidgetRect(hud.pauseButton->GetObject()).pivot = Top;
-    Caption(engine, canvas, "PauseKey", Top, {0, 90}, "Esc");
+    KeyCaption(engine, canvas, "PauseKey", Top, {0, 90}, "Esc");
 
-    af::Object* line = Place(engine, canvas, "PopupInfo", Top, {0, 112}, {900, 72});
-    af::EnsureWidgetRect(*line).pivot = Top;
+    af::Object* line = Pinned(engine, canvas, "PopupInfo", Top, {0, 112}, {900, 72});
     line->SetActive(false);
     Image(line, MessageBackColor);
     auto* info = line->AddComponent<PopupInfo>();
@@ -129,27 +122,24 @@ TutorialHud BuildTutorialHud(af::Engine& engine) {
     hud.popupInfo = info;
 
     // Bottom right: the fire button in its reload ring; the repair button to its left.
-    af::Object* ring = Place(engine, canvas, "CooldownIndicator", BottomRight, {-124, -136}, {190, 190});
-    Centred(*ring);
+    af::Object* ring = Centred(engine, canvas, "CooldownIndicator", BottomRight, {-124, -136}, {190, 190});
     hud.cooldownIndicator = Image(ring, AccentColor.WithAlpha(0.9f));
     hud.cooldownIndicator->fillMethod = af::FillMethod::Radial360;
     hud.cooldownIndicator->fillOrigin = af::FillOrigin::Top;
-    hud.fireButton = Button(engine, canvas, "FireButton", BottomRight, {-124, -136}, {162, 162}, "<b>FIRE</b>", 34,
-                            FireColor);
-    Centred(hud.fireButton->GetObject());
+    hud.fireButton = Button(engine, Centred(engine, canvas, "FireButton", BottomRight, {-124, -136}, {162, 162}),
+                            "<b>FIRE</b>", 34, FireColor);
     hud.fireImage = hud.fireButton->GetObject().GetComponent<af::ImageView>();
     af::Handle<af::DrivingControls> driving(controls);
     hud.fireButton->onClick.Add([driving] {
         if (af::DrivingControls* c = driving.Get()) c->PressFire();
     });
-    Caption(engine, canvas, "FireKey", BottomRight, {-124, -22}, "Space");
+    KeyCaption(engine, canvas, "FireKey", BottomRight, {-124, -22}, "Space");
 
-    hud.repairButton = Button(engine, canvas, "RepairButton", BottomRight, {-316, -110}, {112, 112}, "<b>+</b>", 56,
-                              RepairColor);
-    Centred(hud.repairButton->GetObject());
-    hud.repairAmountLabel = Text(Place(engine, &hud.repairButton->GetObject(), "Amount", TopRight, {-6, 4}, {48, 26}),
+    hud.repairButton = Button(engine, Centred(engine, canvas, "RepairButton", BottomRight, {-316, -110}, {112, 112}),
+                              "<b>+</b>", 56, RepairColor);
+    hud.repairAmountLabel = Text(Pinned(engine, &hud.repairButton->GetObject(), "Amount", TopRight, {-6, 4}, {48, 26}),
                                  "0", 22, af::UiAlign::TopRight);
-    Caption(engine, canvas, "RepairKey", BottomRight, {-316, -36}, "Repair (H)");
+    KeyCaption(engine, canvas, "RepairKey", BottomRight, {-316, -36}, "Repair (H)");
 
     KeyLegend(engine, canvas);
     BuildPauseScreen(engine, canvas, hud);

@@ -9,7 +9,7 @@
 #include "game/app/window/MouseLook.h"
 #include "game/app/window/SceneParts.h"
 #include "game/app/window/ShotPath.h"
-#include "game/battle/HudWidgets.h"
+#include "game/canvas/CanvasWidgets.h"
 #include "game/combat/TankController.h"
 #include "game/data/PlayerData.h"
 #include "game/scenes/TankTemplates.h"
@@ -40,17 +40,15 @@ constexpr float ReticleSize = 56, GunMarkSize = 46;
 
 // A widget centred on a canvas point (its anchors on the top-left corner, its pivot in the middle).
 af::Object* Marker(af::Engine& engine, af::Object* parent, const char* name, UiVec2 size) {
-    af::Object* o = hud::Place(engine, parent, name, hud::TopLeft, {0, 0}, size);
-    af::EnsureWidgetRect(*o).pivot = hud::Center;
-    return o;
+    return canvas::Placed(engine, parent, name, canvas::TopLeft, canvas::Center, {0, 0}, size);
 }
 
 void MoveTo(af::Object& marker, UiVec2 point) { af::EnsureWidgetRect(marker).position = point; }
 
 // One tick of a crosshair: a dark bar with a light line in it, `at` from the centre.
 void Tick(af::Engine& engine, af::Object* parent, UiVec2 at, UiVec2 size) {
-    hud::Image(hud::Place(engine, parent, "TickShadow", hud::Center, at, {size.x + 3, size.y + 3}), Shadow);
-    hud::Image(hud::Place(engine, parent, "Tick", hud::Center, at, size), Line);
+    canvas::Image(canvas::Pinned(engine, parent, "TickShadow", canvas::Center, at, {size.x + 3, size.y + 3}), Shadow);
+    canvas::Image(canvas::Pinned(engine, parent, "Tick", canvas::Center, at, size), Line);
 }
 
 } // namespace
@@ -73,15 +71,15 @@ void AimMarks::OnCreate() {
     reticle.Reset(r);
 
     af::Object* g = Marker(engine, root, "GunMark", {GunMarkSize, GunMarkSize});
-    af::ImageView* ring = hud::Image(g, Ready);
+    af::ImageView* ring = canvas::Image(g, Ready);
     ring->sprite = HudRingSprite;
     gunRing.Reset(ring);
-    af::ImageView* reload = hud::Image(hud::Stretch(engine, g, "Reload", {-5, -5, -5, -5}), Loading);
+    af::ImageView* reload = canvas::Image(canvas::Stretch(engine, g, "Reload", {-5, -5, -5, -5}), Loading);
     reload->sprite = HudRingSprite;
     reload->fillMethod = af::FillMethod::Radial360;
     reload->fillOrigin = af::FillOrigin::Top;
     reloadRing.Reset(reload);
-    af::Label* label = hud::Text(hud::Place(engine, g, "Shell", hud::Bottom, {0, 26}, {220, 24}), "", 17);
+    af::Label* label = canvas::Text(canvas::Pinned(engine, g, "Shell", canvas::Bottom, {0, 26}, {220, 24}), "", 17);
     label->color = Line;
     shell.Reset(label);
     gunMark.Reset(g);
@@ -92,32 +90,32 @@ void AimMarks::OnCreate() {
 
 void AimMarks::BuildSight(af::Object* root) {
     af::Engine& engine = GetEngine();
-    af::Object* s = hud::Stretch(engine, root, "Sight");
+    af::Object* s = canvas::Stretch(engine, root, "Sight");
     // The round window fills the height; bars darken the rest of a wide screen.
     const UiColor dark{0.02f, 0.03f, 0.02f, 0.96f};
-    af::Object* window = hud::Place(engine, s, "Window", hud::Center, {0, 0}, {720, 720});
-    hud::Image(window, dark)->sprite = HudSightSprite;
-    af::Object* left = hud::Stretch(engine, s, "Left");
+    af::Object* window = canvas::Pinned(engine, s, "Window", canvas::Center, {0, 0}, {720, 720});
+    canvas::Image(window, dark)->sprite = HudSightSprite;
+    af::Object* left = canvas::Stretch(engine, s, "Left");
     af::EnsureWidgetRect(*left).SetFixed({0, 0.5f}, {0, 0.5f}, {0, 0}, {1, 1});
-    hud::Image(left, dark);
-    af::Object* right = hud::Stretch(engine, s, "Right");
-    hud::Image(right, dark);
+    canvas::Image(left, dark);
+    af::Object* right = canvas::Stretch(engine, s, "Right");
+    canvas::Image(right, dark);
     // The lines: across the window with a gap at the centre, and range ticks below it.
     const UiColor ink{0.05f, 0.05f, 0.04f, 0.9f};
     for (float side : {-1.0f, 1.0f}) {
-        hud::Image(hud::Place(engine, s, "Horizontal", hud::Center, {side * 190, 0}, {340, 2}), ink);
-        hud::Image(hud::Place(engine, s, "Vertical", hud::Center, {0, side > 0 ? 190.0f : -190.0f}, {2, 340}), ink);
+        canvas::Image(canvas::Pinned(engine, s, "Horizontal", canvas::Center, {side * 190, 0}, {340, 2}), ink);
+        canvas::Image(canvas::Pinned(engine, s, "Vertical", canvas::Center, {0, side > 0 ? 190.0f : -190.0f}, {2, 340}), ink);
     }
     for (int i = 1; i <= 4; ++i) {
         const float y = static_cast<float>(i) * 22;
-        hud::Image(hud::Place(engine, s, "Tick", hud::Center, {0, y}, {i % 2 ? 14.0f : 24.0f, 2}), ink);
+        canvas::Image(canvas::Pinned(engine, s, "Tick", canvas::Center, {0, y}, {i % 2 ? 14.0f : 24.0f, 2}), ink);
     }
-    hud::Image(hud::Place(engine, s, "Centre", hud::Center, {0, 0}, {4, 4}), {0.9f, 0.15f, 0.1f, 1});
-    af::Label* zoom = hud::Text(hud::Place(engine, s, "Zoom", hud::Center, {210, 230}, {140, 30}), "", 22,
+    canvas::Image(canvas::Pinned(engine, s, "Centre", canvas::Center, {0, 0}, {4, 4}), {0.9f, 0.15f, 0.1f, 1});
+    af::Label* zoom = canvas::Text(canvas::Pinned(engine, s, "Zoom", canvas::Center, {210, 230}, {140, 30}), "", 22,
                                 af::UiAlign::Left);
     zoom->color = {0.85f, 0.95f, 0.8f, 1};
     sightZoom.Reset(zoom);
-    af::Label* range = hud::Text(hud::Place(engine, s, "Range", hud::Center, {-210, 230}, {160, 30}), "", 22,
+    af::Label* range = canvas::Text(canvas::Pinned(engine, s, "Range", canvas::Center, {-210, 230}, {160, 30}), "", 22,
                                  af::UiAlign::Right);
     range->color = zoom->color;
     sightRange.Reset(range);
@@ -193,7 +191,7 @@ void AimMarks::OnAfterFrame() {
         if (sightOn)
             af::EnsureWidgetRect(label->GetObject()).SetFixed({1, 0.5f}, {0, 0.5f}, {10, -16}, {220, 24});
         else
-            af::EnsureWidgetRect(label->GetObject()).SetFixed(hud::Bottom, hud::Bottom, {0, 26}, {220, 24});
+            af::EnsureWidgetRect(label->GetObject()).SetFixed(canvas::Bottom, canvas::Bottom, {0, 26}, {220, 24});
     }
 
     af::Object* s = sight.Get();

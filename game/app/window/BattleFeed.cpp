@@ -7,7 +7,7 @@
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/SceneParts.h"
 #include "game/battle/GameManager.h"
-#include "game/battle/HudWidgets.h"
+#include "game/canvas/CanvasWidgets.h"
 #include "game/combat/IngameTankInfo.h"
 #include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
@@ -45,8 +45,8 @@ std::string Figure(float damage) { return std::to_string(static_cast<int>(std::l
 af::ImageView* FlashLayer(af::Engine& engine, af::Object& bar) {
     af::Object* layer = bar.FindChild("Flash");
     if (!layer) {
-        layer = hud::Stretch(engine, &bar, "Flash");
-        hud::Image(layer, {1, 1, 1, 0});
+        layer = canvas::Stretch(engine, &bar, "Flash");
+        canvas::Image(layer, {1, 1, 1, 0});
     }
     return layer->GetComponent<af::ImageView>();
 }
@@ -58,14 +58,13 @@ void BattleFeed::OnCreate() {
     af::Object* root = &GetObject();
     canvas.Reset(root->GetComponent<af::UiRoot>());
 
-    af::Object* vignette = hud::Stretch(engine, root, "DamageFlash");
-    af::ImageView* flash = hud::Image(vignette, Taken.WithAlpha(0));
+    af::Object* vignette = canvas::Stretch(engine, root, "DamageFlash");
+    af::ImageView* flash = canvas::Image(vignette, Taken.WithAlpha(0));
     flash->sprite = HudVignetteSprite;
     damageFlash.Reset(flash);
 
-    af::Object* column = hud::Place(engine, root, "KillFeed", hud::TopRight, {-12, 90},
+    af::Object* column = canvas::Pinned(engine, root, "KillFeed", canvas::TopRight, {-12, 90},
                                     {FeedWidth, LineHeight * static_cast<float>(FeedLines) + 10});
-    af::EnsureWidgetRect(*column).pivot = hud::TopRight;
     auto* layout = column->AddComponent<af::VerticalLayout>();
     layout->spacing = 2;
     layout->childAlignment = af::UiAlign::TopRight;
@@ -163,14 +162,13 @@ void BattleFeed::ShowMark(TankController& tank, float damage, bool dealtByPlayer
     af::Engine& engine = GetEngine();
     // The cross over the tank, the figure above it (with a dark copy under it, so it reads on sky
     // and on grass alike).
-    af::Object* mark = hud::Place(engine, &GetObject(), "HitMark", hud::TopLeft, {0, 0}, {140, 80});
-    af::EnsureWidgetRect(*mark).pivot = hud::Bottom;
+    af::Object* mark = canvas::Placed(engine, &GetObject(), "HitMark", canvas::TopLeft, canvas::Bottom, {0, 0}, {140, 80});
     mark->AddComponent<af::FadeGroup>()->blocksInput = false;
     const UiColor ink = dealtByPlayer ? Dealt : Taken;
-    if (dealtByPlayer) hud::Image(hud::Place(engine, mark, "Cross", hud::Bottom, {0, -17}, {34, 34}), ink)->sprite = HudCrossSprite;
+    if (dealtByPlayer) canvas::Image(canvas::Pinned(engine, mark, "Cross", canvas::Bottom, {0, -17}, {34, 34}), ink)->sprite = HudCrossSprite;
     const std::string text = "<b>-" + Figure(damage) + "</b>";
-    hud::Text(hud::Place(engine, mark, "Shadow", hud::Top, {2, 18}, {140, 34}), text, 28)->color = {0, 0, 0, 0.6f};
-    af::Label* figure = hud::Text(hud::Place(engine, mark, "Damage", hud::Top, {0, 16}, {140, 34}), text, 28);
+    canvas::Text(canvas::Pinned(engine, mark, "Shadow", canvas::Top, {2, 18}, {140, 34}), text, 28)->color = {0, 0, 0, 0.6f};
+    af::Label* figure = canvas::Text(canvas::Pinned(engine, mark, "Damage", canvas::Top, {0, 16}, {140, 34}), text, 28);
     figure->color = ink;
     marks.push_back({af::Handle<af::Object>(mark), af::Handle<TankController>(&tank), 0});
 }
@@ -188,10 +186,10 @@ void BattleFeed::AddFeedLine(TankController& victim, TankController* by, TankCon
                victimName;
     }
     af::Object* line = engine.CreateObject("FeedLine", column);
-    af::EnsureWidgetRect(*line).SetFixed(hud::TopRight, hud::TopRight, {0, 0}, {FeedWidth, LineHeight});
-    hud::Image(line, {0.03f, 0.04f, 0.03f, 0.6f});
+    af::EnsureWidgetRect(*line).SetFixed(canvas::TopRight, canvas::TopRight, {0, 0}, {FeedWidth, LineHeight});
+    canvas::Image(line, {0.03f, 0.04f, 0.03f, 0.6f});
     line->AddComponent<af::FadeGroup>()->blocksInput = false;
-    hud::Text(hud::Stretch(engine, line, "Text", {8, 8, 0, 0}), text, 17, af::UiAlign::Right);
+    canvas::Text(canvas::Stretch(engine, line, "Text", {8, 8, 0, 0}), text, 17, af::UiAlign::Right);
     lines.push_back({af::Handle<af::Object>(line), text, 0});
 
     while (lines.size() > FeedLines) {

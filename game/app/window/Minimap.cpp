@@ -8,7 +8,7 @@
 #include "game/app/window/ThreatPointers.h"
 #include "game/battle/Area.h"
 #include "game/battle/GameManager.h"
-#include "game/battle/HudWidgets.h"
+#include "game/canvas/CanvasWidgets.h"
 #include "game/battle/MissionManager.h"
 #include "game/combat/TankController.h"
 #include "game/scenes/MapData.h"
@@ -122,16 +122,14 @@ void Minimap::LiftCorner(float units) {
 
 void Minimap::OnCreate() {
     af::Engine& engine = GetEngine();
-    af::Object* p = hud::Place(engine, &GetObject(), "Minimap", hud::BottomLeft, {12, -12}, {size, size});
-    af::EnsureWidgetRect(*p).pivot = hud::BottomLeft;
-    hud::Image(p, {0.03f, 0.04f, 0.03f, 0.85f});
-    af::Object* m = hud::Stretch(engine, p, "Map", {Border, Border, Border, Border});
-    hud::Image(m, {1, 1, 1, 0.92f})->sprite = PictureKey;
+    af::Object* p = canvas::Pinned(engine, &GetObject(), "Minimap", canvas::BottomLeft, {12, -12}, {size, size});
+    canvas::Image(p, {0.03f, 0.04f, 0.03f, 0.85f});
+    af::Object* m = canvas::Stretch(engine, p, "Map", {Border, Border, Border, Border});
+    canvas::Image(m, {1, 1, 1, 0.92f})->sprite = PictureKey;
     panel.Reset(p);
     map.Reset(m);
-    af::Object* arrow = hud::Place(engine, m, "Player", hud::TopLeft, {0, 0}, {18, 18});
-    af::EnsureWidgetRect(*arrow).pivot = hud::Center;
-    hud::Image(arrow, Player)->sprite = HudArrowSprite;
+    af::Object* arrow = canvas::Placed(engine, m, "Player", canvas::TopLeft, canvas::Center, {0, 0}, {18, 18});
+    canvas::Image(arrow, Player)->sprite = HudArrowSprite;
     playerArrow.Reset(arrow);
     p->SetActive(false);  // until there is a map to show
 }
@@ -165,7 +163,7 @@ void Minimap::OnFirstFrame() {
             e.anchorMax = a[1];
             e.pivot = {a[0].x, a[0].y};
             e.sizeDelta = {a[0].x == a[1].x ? 2.0f : 0.0f, a[0].y == a[1].y ? 2.0f : 0.0f};
-            hud::Image(side, edge);
+            canvas::Image(side, edge);
         }
         playerArrow->SetAsLastSibling();
     }
@@ -194,9 +192,8 @@ size_t Minimap::DotsShown() const {
 
 af::Object* Minimap::Dot(size_t index) {
     while (dots.size() <= index) {
-        af::Object* dot = hud::Place(GetEngine(), map.Get(), "Dot", hud::TopLeft, {0, 0}, {10, 10});
-        af::EnsureWidgetRect(*dot).pivot = hud::Center;
-        hud::Image(dot, Ally)->sprite = HudDiscSprite;
+        af::Object* dot = canvas::Placed(GetEngine(), map.Get(), "Dot", canvas::TopLeft, canvas::Center, {0, 0}, {10, 10});
+        canvas::Image(dot, Ally)->sprite = HudDiscSprite;
         dots.emplace_back(dot);
         if (af::Object* arrow = playerArrow.Get()) arrow->SetAsLastSibling();  // the player on top
     }

@@ -10,7 +10,7 @@
 #include "game/app/window/AimCanvas.h"
 #include "game/app/window/HudSprites.h"
 #include "game/app/window/SceneParts.h"
-#include "game/battle/HudWidgets.h"
+#include "game/canvas/CanvasWidgets.h"
 #include "game/combat/TankController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SoundBank.h"
@@ -45,10 +45,10 @@ void ThreatPointers::OnCreate() {
     af::Engine& engine = GetEngine();
     canvas.Reset(GetObject().GetComponent<af::UiRoot>());
     for (int i = 0; i < MaxPointers; ++i) {
-        af::Object* arrow = hud::Place(engine, &GetObject(), "EnemyPointer", hud::TopLeft, {0, 0}, {34, 34});
-        af::EnsureWidgetRect(*arrow).pivot = hud::Center;
-        hud::Image(arrow, Detected)->sprite = HudArrowSprite;
-        af::Label* range = hud::Text(hud::Place(engine, arrow, "Range", hud::Center, {0, 0}, {90, 22}), "", 16);
+        af::Object* arrow =
+            canvas::Placed(engine, &GetObject(), "EnemyPointer", canvas::TopLeft, canvas::Center, {0, 0}, {34, 34});
+        canvas::Image(arrow, Detected)->sprite = HudArrowSprite;
+        af::Label* range = canvas::Text(canvas::Pinned(engine, arrow, "Range", canvas::Center, {0, 0}, {90, 22}), "", 16);
         range->color = {1, 1, 1, 0.95f};
         arrow->SetActive(false);
         arrows.emplace_back(arrow);
