@@ -24,6 +24,7 @@
 
 namespace menu {
 
+using namespace canvas;
 using namespace widgets;
 using af::UiAlign;
 using af::UiVec2;
@@ -43,36 +44,36 @@ af::Object* BuildShopBlock(af::Engine& e) {
     af::Object* block = e.CreateObject("ShopBlock");
     af::EnsureWidgetRect(*block).SetFixed({0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, BlockSize);
     auto* shop = block->AddComponent<ShopBlock>();
-    shop->selectFrame = Paint(Fill(e, block, "selectFrame"), AccentColor);
+    shop->selectFrame = Image(Stretch(e, block, "selectFrame"), AccentColor);
     shop->selectFrame->GetObject().SetActive(false);
 
-    af::Object* body = Fill(e, block, "Body", {5, 5, 5, 5});
-    Paint(body, CardColor);
+    af::Object* body = Stretch(e, block, "Body", {5, 5, 5, 5});
+    Image(body, CardColor);
     auto* column = Column(body, 8, UiAlign::Top);
     column->padding = {12, 12, 12, 12};
     column->controlChildWidth = true;
     shop->tankName = Text(Sized(e, body, "tankName", {260, 40}), "", 30, UiAlign::Center, AccentColor);
     shop->tankName->bestFit = true;
     shop->tankName->markup = false;
-    shop->tankImage = Paint(Sized(e, body, "tankImage", {260, 150}), af::UiColor::White());
+    shop->tankImage = Image(Sized(e, body, "tankImage", {260, 150}), af::UiColor::White());
     shop->tankImage->preserveAspect = true;
     af::ImageView** bars[] = {&shop->armorInd, &shop->speedInd, &shop->damageInd, &shop->reloadInd,
                               &shop->detectRadiusInd};
     const char* names[] = {"armorInd", "speedInd", "damageInd", "reloadInd", "detectRadiusInd"};
     for (size_t i = 0; i < 5; ++i)
         *bars[i] = StatRow(e, body, names[i], CharacteristicName(AllTypes[i]), {256, 28}, 96, 18).bar;
-    shop->selectButton = Button(e, body, "selectButton", {256, 56}, "SELECT", 26);
+    shop->selectButton = SizedButton(e, body, "selectButton", {256, 56}, "SELECT", 26);
     af::Object* purchase = Sized(e, body, "purchase", {256, 56});
     Row(purchase, 10);
-    shop->upgradeButton = Button(e, purchase, "upgradeButton", {256, 56}, "UPGRADE", 26);
+    shop->upgradeButton = SizedButton(e, purchase, "upgradeButton", {256, 56}, "UPGRADE", 26);
     // The price plate is the price label's parent: the coin and the figure.
     af::Object* plate = Sized(e, purchase, "pricePlate", {120, 56});
-    Paint(plate, BarBackColor);
+    Image(plate, BarBackColor);
     Row(plate, 6);
-    Paint(Sized(e, plate, "Coin", {28, 28}), AccentColor)->sprite = CoinSprite;
+    Image(Sized(e, plate, "Coin", {28, 28}), AccentColor)->sprite = CoinSprite;
     shop->priceText = Text(Sized(e, plate, "priceText", {78, 56}), "", 26, UiAlign::Left, AccentColor);
     shop->priceText->bestFit = true;
-    shop->buyButton = Button(e, purchase, "buyButton", {126, 56}, "BUY", 26, BuyColor);
+    shop->buyButton = SizedButton(e, purchase, "buyButton", {126, 56}, "BUY", 26, BuyColor);
     return block;
 }
 
@@ -85,7 +86,7 @@ void BuildShopScreen(MenuBuild& b) {
     b.fields.selectTrain = s.root;
     af::Engine* engine = &b.engine;
     TopBarButton(b, s, "crewButton", "CREW")->onClick.Add([engine] { OpenCrewScreen(*engine); });
-    af::Object* grid = Fill(b.engine, s.content, "grid");
+    af::Object* grid = Stretch(b.engine, s.content, "grid");
     Row(grid, 16, UiAlign::Center);
     auto* shop = s.root->AddComponent<SelectTankMenu>();
     shop->shopBlock = ShopBlockTemplate;
@@ -95,39 +96,39 @@ void BuildShopScreen(MenuBuild& b) {
 void BuildUpgradeScreen(MenuBuild& b) {
     Screen s = MakeScreen(b, "upgrade", "UPGRADES");
     b.fields.upgrade = s.root;
-    af::Object* row = Fill(b.engine, s.content, "Row");
+    af::Object* row = Stretch(b.engine, s.content, "Row");
     Row(row, 24, UiAlign::Center);
 
     af::Object* left = Sized(b.engine, row, "tankPlate", {360, 540});
-    Paint(left, PanelColor);
+    Image(left, PanelColor);
     Column(left, 12, UiAlign::Center)->padding = {16, 16, 16, 16};
     auto* plate = left->AddComponent<TankPlate>();
     plate->nameLabel = Text(Sized(b.engine, left, "tankName", {328, 48}), "", 34, UiAlign::Center, AccentColor);
     plate->nameLabel->markup = false;
-    plate->picture = Paint(Sized(b.engine, left, "tankImage", {328, 200}), af::UiColor::White());
+    plate->picture = Image(Sized(b.engine, left, "tankImage", {328, 200}), af::UiColor::White());
     plate->picture->preserveAspect = true;
     Text(Sized(b.engine, left, "hint", {328, 120}),
          "Each step adds the figure beside its bar and costs 20 gold more than the one before.", 20, UiAlign::Center,
          DimTextColor);
 
     af::Object* right = Sized(b.engine, row, "rows", {800, 540});
-    Paint(right, PanelColor);
+    Image(right, PanelColor);
     auto* column = Column(right, 12, UiAlign::Center);
     column->padding = {16, 16, 16, 16};
     for (Type type : AllTypes) {
         af::Object* o = Sized(b.engine, right, KeyedName("UpgradeItem", CharacteristicKey(type)), {768, 90});
-        Paint(o, CardColor);
+        Image(o, CardColor);
         Row(o, 16, UiAlign::Left)->padding = {16, 16, 0, 0};
         Text(Sized(b.engine, o, "name", {170, 50}), std::string("<b>") + CharacteristicName(type) + "</b>", 26,
              UiAlign::Left);
         af::ImageView* bar = Bar(b.engine, o, "slider", {240, 22});
         af::Label* step = Text(Sized(b.engine, o, "stepValue", {90, 50}), "", 26, UiAlign::Center, DimTextColor);
         af::Object* slot = Sized(b.engine, o, "buySlot", {170, 64});
-        af::Label* maxed = Text(Fill(b.engine, slot, "maxLabel"), "<b>MAX</b>", 28, UiAlign::Center, AccentColor);
-        af::ButtonWidget* buy = Button(b.engine, slot, "buyButton", {170, 64}, "", 26, BuyColor);
-        af::Object* price = Fill(b.engine, &buy->GetObject(), "price", {10, 10, 0, 0});
+        af::Label* maxed = Text(Stretch(b.engine, slot, "maxLabel"), "<b>MAX</b>", 28, UiAlign::Center, AccentColor);
+        af::ButtonWidget* buy = SizedButton(b.engine, slot, "buyButton", {170, 64}, "", 26, BuyColor);
+        af::Object* price = Stretch(b.engine, &buy->GetObject(), "price", {10, 10, 0, 0});
         Row(price, 6);
-        Paint(Sized(b.engine, price, "Coin", {28, 28}), AccentColor)->sprite = CoinSprite;
+        Image(Sized(b.engine, price, "Coin", {28, 28}), AccentColor)->sprite = CoinSprite;
         af::Label* priceLabel = Text(Sized(b.engine, price, "price_label", {100, 50}), "", 28, UiAlign::Left);
         auto* item = o->AddComponent<UpgradeItem>(type, buy);
         item->slider = bar;
@@ -144,7 +145,7 @@ void BonusLine(af::Engine& e, af::Object* parent, const std::string& suffix, UiV
                af::Label*& value, const std::string& iconName, const std::string& valueName) {
     af::Object* line = Sized(e, parent, "bonus" + suffix, size);
     Row(line, 8, UiAlign::Center);
-    icon = Paint(Sized(e, line, iconName, {size.y, size.y}), AccentColor);
+    icon = Image(Sized(e, line, iconName, {size.y, size.y}), AccentColor);
     icon->preserveAspect = true;
     value = Text(Sized(e, line, valueName, {size.x - size.y - 8, size.y}), "", size.y * 0.7f, UiAlign::Left);
     value->markup = false;
@@ -155,7 +156,7 @@ void BonusLine(af::Engine& e, af::Object* parent, const std::string& suffix, UiV
 CrewMemberInfo* BuildCrewCard(af::Engine& e, const PlayerData& record, af::Object* parent, MemberType type, UiVec2 size,
                               bool withAvatar) {
     af::Object* o = Sized(e, parent, KeyedName("CrewMemberInfo", MemberKey(type)), size);
-    Paint(o, CardColor);
+    Image(o, CardColor);
     o->AddComponent<af::ButtonWidget>();
     auto* column = Column(o, 4, UiAlign::Top);
     column->padding = {8, 8, 8, 8};
@@ -167,7 +168,7 @@ CrewMemberInfo* BuildCrewCard(af::Engine& e, const PlayerData& record, af::Objec
          UiAlign::Center, AccentColor)
         ->bestFit = true;
     if (withAvatar) {
-        auto* avatar = Paint(Sized(e, o, "avatar", {inner, size.y * 0.4f}), af::UiColor::White());
+        auto* avatar = Image(Sized(e, o, "avatar", {inner, size.y * 0.4f}), af::UiColor::White());
         avatar->preserveAspect = true;
         if (const TankCrew::TankCrewMember* member = record.FindCrewMember(type)) avatar->sprite = member->avatar;
     }
@@ -177,22 +178,22 @@ CrewMemberInfo* BuildCrewCard(af::Engine& e, const PlayerData& record, af::Objec
     // The empty position's hint sits where the bonuses would be.
     af::Object* plus = Span(e, o, "plus", {0, withAvatar ? 0.62f : 0.3f}, {1, 1}, {8, 8, 4, 8});
     af::EnsureWidgetRect(*plus).ignoreLayout = true;
-    card->plus = Paint(plus, BarBackColor);
-    Text(Fill(e, plus, "Text"), "<b>+</b>", size.y * 0.2f, UiAlign::Center, DimTextColor);
+    card->plus = Image(plus, BarBackColor);
+    Text(Stretch(e, plus, "Text"), "<b>+</b>", size.y * 0.2f, UiAlign::Center, DimTextColor);
     return card;
 }
 
 void BuildCrewScreen(MenuBuild& b) {
     Screen s = MakeScreen(b, "upgradeMaster", "CREW");
     b.fields.crewScreen = s.root;
-    af::Object* row = Fill(b.engine, s.content, "Row");
+    af::Object* row = Stretch(b.engine, s.content, "Row");
     Row(row, 24, UiAlign::Center);
     auto* master = s.root->AddComponent<UpgradeMaster>();
 
     af::Object* left = Sized(b.engine, row, "tankPlate", {360, 420});
-    Paint(left, PanelColor);
+    Image(left, PanelColor);
     Column(left, 12, UiAlign::Center)->padding = {16, 16, 16, 16};
-    master->tankAvatar = Paint(Sized(b.engine, left, "tankAvatar", {328, 200}), af::UiColor::White());
+    master->tankAvatar = Image(Sized(b.engine, left, "tankAvatar", {328, 200}), af::UiColor::White());
     master->tankAvatar->preserveAspect = true;
     Text(Sized(b.engine, left, "hint", {328, 150}),
          "Tap a card to hire a crew member or to choose who serves. The bonuses are shown in the garage.", 20,
@@ -213,8 +214,8 @@ void BuildCrewScreen(MenuBuild& b) {
     af::Object* middle = Sized(b.engine, p.panel, "middle", {740, 230});
     Row(middle, 20, UiAlign::Center);
     // Fixed slots: the arrows come and go without moving the rest.
-    popup->leftButton = Button(b.engine, Sized(b.engine, middle, "leftSlot", {72, 72}), "leftButton", {72, 72}, "\u2190", 36);
-    popup->avatar = Paint(Sized(b.engine, middle, "avatar", {180, 180}), af::UiColor::White());
+    popup->leftButton = SizedButton(b.engine, Sized(b.engine, middle, "leftSlot", {72, 72}), "leftButton", {72, 72}, "\u2190", 36);
+    popup->avatar = Image(Sized(b.engine, middle, "avatar", {180, 180}), af::UiColor::White());
     popup->avatar->preserveAspect = true;
     af::Object* info = Sized(b.engine, middle, "info", {320, 220});
     Column(info, 8, UiAlign::Center)->controlChildWidth = true;
@@ -223,18 +224,18 @@ void BuildCrewScreen(MenuBuild& b) {
     BonusLine(b.engine, info, "2", {320, 48}, popup->bonusIcon2, popup->bonusValue2, "bonusIcon2", "bonusValue2");
     af::Object* priceRow = Sized(b.engine, info, "priceRow", {320, 48});
     Row(priceRow, 8, UiAlign::Center);
-    Paint(Sized(b.engine, priceRow, "Coin", {32, 32}), AccentColor)->sprite = CoinSprite;
+    Image(Sized(b.engine, priceRow, "Coin", {32, 32}), AccentColor)->sprite = CoinSprite;
     popup->price = Text(Sized(b.engine, priceRow, "price", {140, 48}), "", 34, UiAlign::Left, AccentColor);
-    popup->rightButton = Button(b.engine, Sized(b.engine, middle, "rightSlot", {72, 72}), "rightButton", {72, 72}, "\u2192", 36);
+    popup->rightButton = SizedButton(b.engine, Sized(b.engine, middle, "rightSlot", {72, 72}), "rightButton", {72, 72}, "\u2192", 36);
     af::Object* buttons = Sized(b.engine, p.panel, "buttons", {740, 64});
     Row(buttons, 16, UiAlign::Center);
-    popup->cancelButton = Button(b.engine, buttons, "cancelButton", {180, 64}, "Cancel", 26);
-    popup->buyButton = Button(b.engine, buttons, "buyButton", {180, 64}, "Hire", 26, BuyColor);
-    popup->selectButton = Button(b.engine, buttons, "selectButton", {260, 64}, "Put in service", 26);
+    popup->cancelButton = SizedButton(b.engine, buttons, "cancelButton", {180, 64}, "Cancel", 26);
+    popup->buyButton = SizedButton(b.engine, buttons, "buyButton", {180, 64}, "Hire", 26, BuyColor);
+    popup->selectButton = SizedButton(b.engine, buttons, "selectButton", {260, 64}, "Put in service", 26);
     af::Object* close = Pinned(b.engine, p.panel, "closeSlot", {1, 0}, {-12, 12}, {56, 56});
     af::EnsureWidgetRect(*close).pivot = {1, 0};
     af::EnsureWidgetRect(*close).ignoreLayout = true;
-    popup->closeButton = Button(b.engine, close, "closeButton", {56, 56}, "\u00d7", 34);
+    popup->closeButton = SizedButton(b.engine, close, "closeButton", {56, 56}, "\u00d7", 34);
 }
 
 } // namespace menu

@@ -30,6 +30,7 @@
 
 namespace menu {
 
+using namespace canvas;
 using namespace widgets;
 using af::UiAlign;
 using af::UiVec2;
@@ -83,9 +84,9 @@ std::string TankNames(const PlayerData& record, Tank::AllyType side) {
 }
 
 af::ButtonWidget* SideCard(MenuBuild& b, af::Object* row, const char* name, const char* caption, Tank::AllyType side) {
-    af::ButtonWidget* card = Button(b.engine, row, name, {420, 380}, "", 28, CardColor);
+    af::ButtonWidget* card = SizedButton(b.engine, row, name, {420, 380}, "", 28, CardColor);
     af::Object* o = &card->GetObject();
-    auto* picture = Paint(Span(b.engine, o, "Picture", {0, 0}, {1, 0.6f}, {20, 20, 20, 0}), af::UiColor::White());
+    auto* picture = Image(Span(b.engine, o, "Picture", {0, 0}, {1, 0.6f}, {20, 20, 20, 0}), af::UiColor::White());
     picture->preserveAspect = true;
     if (const Tank* tank = FreeTank(b.record, side)) picture->sprite = tank->tankSprite;
     Text(Span(b.engine, o, "Caption", {0, 0.6f}, {1, 0.8f}), "<b>" + std::string(caption) + "</b>", 48,
@@ -109,7 +110,7 @@ void BuildSideScreen(MenuBuild& b) {
     af::Engine* engine = &b.engine;
     quit->onClick.Add([engine] { engine->Quit(); });
 
-    af::Object* row = Fill(b.engine, s.content, "Sides");
+    af::Object* row = Stretch(b.engine, s.content, "Sides");
     Row(row, 48);
     b.fields.allyTeamButton = SideCard(b, row, "allyTeamButton", "ALLIES", Tank::AllyType::AntiNazy);
     b.fields.germanyTeamButton = SideCard(b, row, "germanyTeamButton", "GERMANY", Tank::AllyType::Nazy);
@@ -120,11 +121,11 @@ void BuildSideScreen(MenuBuild& b) {
 // A big button with a caption and a line under it, and a picture above them when given.
 af::ButtonWidget* Tile(MenuBuild& b, af::Object* row, const char* name, UiVec2 size, const std::string& caption,
                        const std::string& line, float captionSize = 40, const std::string& picture = "") {
-    af::ButtonWidget* tile = Button(b.engine, row, name, size, "", 28, CardColor);
+    af::ButtonWidget* tile = SizedButton(b.engine, row, name, size, "", 28, CardColor);
     af::Object* o = &tile->GetObject();
     const float top = picture.empty() ? 0 : 0.5f;
     if (!picture.empty()) {
-        auto* image = Paint(Span(b.engine, o, "Picture", {0, 0}, {1, top}, {10, 10, 10, 0}), af::UiColor::White());
+        auto* image = Image(Span(b.engine, o, "Picture", {0, 0}, {1, top}, {10, 10, 10, 0}), af::UiColor::White());
         image->sprite = picture;
     }
     const float split = picture.empty() ? 0.55f : 0.72f;
@@ -145,7 +146,7 @@ std::string MissionPicture(const PlayerData& record, size_t index) {
 void BuildModeScreen(MenuBuild& b, const MenuSceneOptions& options) {
     Screen s = MakeScreen(b, "mainScreen", "CHOOSE A MODE");
     b.fields.mainScreen = s.root;
-    af::Object* column = Fill(b.engine, s.content, "Modes");
+    af::Object* column = Stretch(b.engine, s.content, "Modes");
     auto* layout = Column(column, 14, UiAlign::Center);
     layout->controlChildWidth = true;
     // The reward features across the top: the daily reward and the lucky wheel on the left,
@@ -185,7 +186,7 @@ void BuildModeScreen(MenuBuild& b, const MenuSceneOptions& options) {
 void BuildMissionScreen(MenuBuild& b) {
     Screen s = MakeScreen(b, "missions", "CAMPAIGN");
     b.fields.missions = s.root;
-    af::Object* column = Fill(b.engine, s.content, "Column");
+    af::Object* column = Stretch(b.engine, s.content, "Column");
     Column(column, 20, UiAlign::Center);
     af::Object* list = Sized(b.engine, column, "List", {1204, 480});
     auto* grid = list->AddComponent<af::GridLayout>();
@@ -196,7 +197,7 @@ void BuildMissionScreen(MenuBuild& b) {
     grid->childAlignment = UiAlign::Top;
     // One button per mission, siblings in mission order: a button's place is its mission.
     for (size_t i = 0; i < b.record.missions.size(); ++i) {
-        af::ButtonWidget* button = Button(b.engine, list, KeyedName("LevelButton", std::to_string(i)), {228, 232}, "",
+        af::ButtonWidget* button = SizedButton(b.engine, list, KeyedName("LevelButton", std::to_string(i)), {228, 232}, "",
                                           28, CardColor);
         af::Object* o = &button->GetObject();
         o->AddComponent<af::FadeGroup>();
@@ -207,7 +208,7 @@ void BuildMissionScreen(MenuBuild& b) {
         label->bestFit = true;
         label->minFontSize = 16;
         // The picture is the button's third child.
-        auto* picture = Paint(Span(b.engine, o, "Picture", {0, 0}, {1, 0.64f}, {8, 8, 8, 0}), af::UiColor::White());
+        auto* picture = Image(Span(b.engine, o, "Picture", {0, 0}, {1, 0.64f}, {8, 8, 8, 0}), af::UiColor::White());
         picture->preserveAspect = false;
         auto* level = o->AddComponent<LevelButton>();
         level->button = button;
@@ -218,15 +219,15 @@ void BuildMissionScreen(MenuBuild& b) {
     auto* pages = s.root->AddComponent<MissionPages>();
     pages->list = list;
     pages->perPage = 10;
-    pages->prevButton = Button(b.engine, pager, "prevPage", {110, 60}, "\u2190", 36);
+    pages->prevButton = SizedButton(b.engine, pager, "prevPage", {110, 60}, "\u2190", 36);
     pages->pageLabel = Text(Sized(b.engine, pager, "page", {180, 60}), "1 / 1", 28);
-    pages->nextButton = Button(b.engine, pager, "nextPage", {110, 60}, "\u2192", 36);
+    pages->nextButton = SizedButton(b.engine, pager, "nextPage", {110, 60}, "\u2192", 36);
 }
 
 void BuildSizeScreen(MenuBuild& b) {
     Screen s = MakeScreen(b, "battleField", "BATTLEFIELD");
     b.fields.battleField = s.root;
-    af::Object* row = Fill(b.engine, s.content, "Sizes");
+    af::Object* row = Stretch(b.engine, s.content, "Sizes");
     Row(row, 24);
     struct Size {
         const char* name;
@@ -242,9 +243,9 @@ void BuildSizeScreen(MenuBuild& b) {
 }
 
 void BuildLoading(MenuBuild& b) {
-    af::Object* loading = Fill(b.engine, b.canvas, "loading");
+    af::Object* loading = Stretch(b.engine, b.canvas, "loading");
     loading->SetActive(false);
-    Paint(loading, BackdropColor)->blocksPointer = true;
+    Image(loading, ScreenBackColor)->blocksPointer = true;
     Text(Sized(b.engine, loading, "Text", {600, 80}), "<b>Loading...</b>", 44);
     b.fields.loading = loading;
 }
@@ -253,37 +254,37 @@ void BuildLoading(MenuBuild& b) {
 
 Screen MakeScreen(MenuBuild& b, const std::string& name, const std::string& title, bool opaque) {
     Screen s;
-    s.root = Fill(b.engine, b.canvas, name);
+    s.root = Stretch(b.engine, b.canvas, name);
     s.root->SetActive(false);  // before its parts, so nothing on it is enabled while hidden
-    auto* back = Paint(s.root, opaque ? BackdropColor : BackdropColor.WithAlpha(0));
+    auto* back = Image(s.root, opaque ? ScreenBackColor : ScreenBackColor.WithAlpha(0));
     back->blocksPointer = true;
 
     s.topBar = Span(b.engine, s.root, "topBar", {0, 0}, {1, 0});
     af::EnsureWidgetRect(*s.topBar).sizeDelta.y = TopBarHeight;
     af::EnsureWidgetRect(*s.topBar).position.y = TopBarHeight / 2;
-    Paint(s.topBar, PanelColor);
+    Image(s.topBar, PanelColor);
     af::Object* backSlot = Pinned(b.engine, s.topBar, "backSlot", {0, 0.5f}, {24, 0}, {150, 64});
     af::EnsureWidgetRect(*backSlot).pivot = {0, 0.5f};
-    af::ButtonWidget* backButton = Button(b.engine, backSlot, "backButton", {150, 64}, "BACK", 28);
+    af::ButtonWidget* backButton = SizedButton(b.engine, backSlot, "backButton", {150, 64}, "BACK", 28);
     OnBack(b.engine, backButton);
     s.back = backButton;
     Text(Sized(b.engine, s.topBar, "title", {600, 64}), "<b>" + title + "</b>", 40, UiAlign::Center, AccentColor);
     af::Object* goldSlot = Pinned(b.engine, s.topBar, "goldSlot", {1, 0.5f}, {-24, 0}, {240, 64});
     af::EnsureWidgetRect(*goldSlot).pivot = {1, 0.5f};
-    Paint(goldSlot, BarBackColor);
+    Image(goldSlot, BarBackColor);
     b.fields.gold.push_back(GoldFigure(b.engine, goldSlot, "gold", {220, 64}, 34));
 
-    s.content = Fill(b.engine, s.root, "content", ContentInset);
+    s.content = Stretch(b.engine, s.root, "content", ContentInset);
     return s;
 }
 
 Popup MakePopup(MenuBuild& b, const std::string& name, UiVec2 size) {
     Popup p;
-    p.root = Fill(b.engine, b.canvas, name);
+    p.root = Stretch(b.engine, b.canvas, name);
     p.root->SetActive(false);
-    Paint(p.root, {0, 0, 0, 0.6f})->blocksPointer = true;
+    Image(p.root, {0, 0, 0, 0.6f})->blocksPointer = true;
     p.panel = Sized(b.engine, p.root, "panel", size);
-    Paint(p.panel, PanelColor);
+    Image(p.panel, PanelColor);
     b.fields.popups.push_back(p.root);
     return p;
 }
@@ -291,7 +292,7 @@ Popup MakePopup(MenuBuild& b, const std::string& name, UiVec2 size) {
 af::ButtonWidget* TopBarButton(MenuBuild& b, const Screen& screen, const std::string& name, const std::string& caption) {
     af::Object* slot = Pinned(b.engine, screen.topBar, name + "Slot", {0, 0.5f}, {190, 0}, {150, 64});
     af::EnsureWidgetRect(*slot).pivot = {0, 0.5f};
-    return Button(b.engine, slot, name, {150, 64}, caption, 28);
+    return SizedButton(b.engine, slot, name, {150, 64}, caption, 28);
 }
 
 void OpenCrewScreen(const af::Engine& engine) {

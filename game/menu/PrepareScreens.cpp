@@ -28,6 +28,7 @@
 
 namespace menu {
 
+using namespace canvas;
 using namespace widgets;
 using af::Rgba;
 using af::UiAlign;
@@ -53,14 +54,14 @@ af::MeshVisual* Solid(af::Engine& e, af::Object* parent, const char* name, const
 void StockBox(MenuBuild& b, af::Object* row, const std::string& name, const char* caption, const std::string& countName,
               const std::string& buttonName, af::Label*& count, af::ButtonWidget*& buy) {
     af::Object* box = Sized(b.engine, row, name, {176, 76});
-    Paint(box, CardColor);
+    Image(box, CardColor);
     Row(box, 6, UiAlign::Center);
     af::Object* column = Sized(b.engine, box, "figures", {104, 70});
     Column(column, 0, UiAlign::Center);
     Text(Sized(b.engine, column, "caption", {104, 26}), caption, 17, UiAlign::Center, DimTextColor)->bestFit = true;
     count = Text(Sized(b.engine, column, countName, {104, 40}), "0", 32, UiAlign::Center);
     count->markup = false;
-    buy = Button(b.engine, box, buttonName, {56, 56}, "<b>+</b>", 38, BuyColor);
+    buy = SizedButton(b.engine, box, buttonName, {56, 56}, "<b>+</b>", 38, BuyColor);
 }
 
 BuyItemsPopup* ShopPopup(MenuBuild& b, const std::string& name, const std::string& title, const std::string& line,
@@ -75,15 +76,15 @@ BuyItemsPopup* ShopPopup(MenuBuild& b, const std::string& name, const std::strin
     Text(Sized(b.engine, p.panel, "line", {580, 48}), line, 22, UiAlign::Center, DimTextColor);
     af::Object* counter = Sized(b.engine, p.panel, "counter", {580, 80});
     Row(counter, 16, UiAlign::Center);
-    popup->arrowLeft = Button(b.engine, counter, "arrowLeft", {80, 80}, "\u2190", 40);
+    popup->arrowLeft = SizedButton(b.engine, counter, "arrowLeft", {80, 80}, "\u2190", 40);
     popup->counterLabel = Text(Sized(b.engine, counter, "counterLabel", {180, 80}), "", 48, UiAlign::Center);
     popup->counterLabel->markup = false;
-    popup->arrowRight = Button(b.engine, counter, "arrowRight", {80, 80}, "\u2192", 40);
+    popup->arrowRight = SizedButton(b.engine, counter, "arrowRight", {80, 80}, "\u2192", 40);
     popup->priceLabel = GoldFigure(b.engine, p.panel, "priceLabel", {240, 56}, 38);
     af::Object* buttons = Sized(b.engine, p.panel, "buttons", {580, 64});
     Row(buttons, 16, UiAlign::Center);
-    popup->cancelButton = Button(b.engine, buttons, "cancelButton", {200, 64}, "Close", 26);
-    popup->buyButotn = Button(b.engine, buttons, "buyButotn", {200, 64}, "<b>Buy</b>", 28, BuyColor);
+    popup->cancelButton = SizedButton(b.engine, buttons, "cancelButton", {200, 64}, "Close", 26);
+    popup->buyButotn = SizedButton(b.engine, buttons, "buyButotn", {200, 64}, "<b>Buy</b>", 28, BuyColor);
     return popup;
 }
 
@@ -134,16 +135,16 @@ void BuildPrepareScreen(MenuBuild& b) {
     af::Object* area = Span(b.engine, view, "standArea", {0, 0}, {1, 1}, {0, 0, 0, 84});
     af::Object* plateObject = Pinned(b.engine, view, "tankPlate", {0.5f, 1}, {0, 0}, {460, 72});
     af::EnsureWidgetRect(*plateObject).pivot = {0.5f, 1};
-    Paint(plateObject, PanelColor);
+    Image(plateObject, PanelColor);
     Row(plateObject, 12, UiAlign::Center);
     auto* plate = plateObject->AddComponent<TankPlate>();
-    screen->tankAvatar = Paint(Sized(b.engine, plateObject, "tankAvatar", {112, 64}), af::UiColor::White());
+    screen->tankAvatar = Image(Sized(b.engine, plateObject, "tankAvatar", {112, 64}), af::UiColor::White());
     screen->tankAvatar->preserveAspect = true;
     plate->nameLabel = Text(Sized(b.engine, plateObject, "tankName", {300, 64}), "", 34, UiAlign::Left, AccentColor);
     plate->nameLabel->markup = false;
 
     af::Object* panel = Span(b.engine, s.content, "panel", {0.5f, 0}, {1, 1}, {16, 0, 0, 0});
-    Paint(panel, PanelColor)->blocksPointer = true;
+    Image(panel, PanelColor)->blocksPointer = true;
     Column(panel, 14, UiAlign::Top)->padding = {20, 20, 20, 20};
 
     af::Object* stats = Sized(b.engine, panel, "stats", {PanelInner, 182});
@@ -174,13 +175,13 @@ void BuildPrepareScreen(MenuBuild& b) {
              screen->buyAmmo);
     StockBox(b, stocks, "kitStock", "REPAIR KITS", "currentKitAmount", "buyRepairKits", screen->currentKitAmount,
              screen->buyRepairKits);
-    af::ButtonWidget* earn = Button(b.engine, stocks, "earnMoneyButton", {164, 76}, "", 22, ButtonColor);
-    Text(Fill(b.engine, &earn->GetObject(), "Text", {8, 8, 6, 6}), "<b>+30 gold</b>\nwatch a video", 20)->bestFit = true;
+    af::ButtonWidget* earn = SizedButton(b.engine, stocks, "earnMoneyButton", {164, 76}, "", 22, ButtonColor);
+    Text(Stretch(b.engine, &earn->GetObject(), "Text", {8, 8, 6, 6}), "<b>+30 gold</b>\nwatch a video", 20)->bestFit = true;
     earn->GetObject().AddComponent<EarnButton>();
     b.fields.earnMoneyButton = earn;
 
     af::Object* slot = Sized(b.engine, panel, "battleSlot", {PanelInner, 90});
-    screen->battleButton = Button(b.engine, slot, "battleButton", {400, 84}, "<b>TO BATTLE!</b>", 40, BattleColor);
+    screen->battleButton = SizedButton(b.engine, slot, "battleButton", {400, 84}, "<b>TO BATTLE!</b>", 40, BattleColor);
     screen->battleButton->onClick.Add([engine] {
         if (MenuManager* menu = MenuManager::instance(*engine)) menu->ToGame();
     });

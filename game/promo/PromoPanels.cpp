@@ -17,7 +17,7 @@ CrossPromoBanner* BuildCrossPromoBanner(af::Engine& engine, af::Object* canvas) 
     root->SetMatch(1);
     root->sortOrder = 10;
     root->SetEnabled(false);
-    af::Object* image = Vex::Utils::Place(engine, holder, "BtnBanner", {0.5f, 1}, {0, -72}, {560, 112});
+    af::Object* image = canvas::Centred(engine, holder, "BtnBanner", {0.5f, 1}, {0, -72}, {560, 112});
     auto* picture = image->AddComponent<af::ImageView>();
     auto* button = image->AddComponent<af::ButtonWidget>();
     auto* banner = holder->AddComponent<CrossPromoBanner>();
@@ -28,7 +28,7 @@ CrossPromoBanner* BuildCrossPromoBanner(af::Engine& engine, af::Object* canvas) 
 
 Vex::Utilites::VexSocialButtons* BuildSocialButtons(af::Engine& engine, af::Object* canvas) {
     using Vex::Utils::AddButton;
-    af::Object* holder = Vex::Utils::Place(engine, canvas, "VexSocialButtons", {1, 0}, {-190, 50}, {360, 64});
+    af::Object* holder = canvas::Centred(engine, canvas, "VexSocialButtons", {1, 0}, {-190, 50}, {360, 64});
     auto* social = holder->AddComponent<Vex::Utilites::VexSocialButtons>();
     social->title = "Armorfall";
     social->description = "WWII tank battles";

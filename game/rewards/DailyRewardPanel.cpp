@@ -15,12 +15,12 @@
 namespace Vex::Plugins::DailyReward {
 namespace {
 
+using namespace canvas;
 using namespace Vex::Utils;
-constexpr af::UiVec2 Centre{0.5f, 0.5f};
 
 DailyRewardText* InfoLabel(af::Engine& engine, af::Object* parent, const std::string& name, af::UiVec2 anchor,
                            af::UiVec2 offset, af::UiVec2 size, DailyRewardText::InfoType type, float fontSize) {
-    af::Object* o = Place(engine, parent, name, anchor, offset, size);
+    af::Object* o = Centred(engine, parent, name, anchor, offset, size);
     AddLabel(o, "", fontSize, af::UiAlign::Left);
     auto* text = o->AddComponent<DailyRewardText>();
     text->currentType = type;
@@ -32,11 +32,10 @@ DailyRewardText* InfoLabel(af::Engine& engine, af::Object* parent, const std::st
 #ifdef ARMORFALL_DEVELOPMENT_BUILD
 // Development builds only: the controls that move the day and clear the store.
 af::Object* BuildDebugPanel(af::Engine& engine, af::Object* canvas, DailyRewardUIHandler* ui) {
-    af::Object* debug = Place(engine, canvas, "DailyRewardDebug", {1, 0}, {-190, 250}, {360, 480});
-    debug->AddComponent<af::ImageView>()->color = {0.2f, 0.05f, 0.05f, 0.85f};
-    auto* list = debug->AddComponent<af::VerticalLayout>();
+    af::Object* debug = Centred(engine, canvas, "DailyRewardDebug", {1, 0}, {-190, 250}, {360, 480});
+    Image(debug, {0.2f, 0.05f, 0.05f, 0.85f});
+    auto* list = Column(debug, 6, af::UiAlign::TopLeft);
     list->padding = {10, 10, 10, 10};
-    list->spacing = 6;
     list->controlChildWidth = true;
     list->controlChildHeight = true;
     const std::pair<const char*, void (DailyRewardUIHandler::*)()> buttons[] = {
@@ -46,11 +45,11 @@ af::Object* BuildDebugPanel(af::Engine& engine, af::Object* canvas, DailyRewardU
         {"OnAddHourClick", &DailyRewardUIHandler::OnAddHourClick},
     };
     for (auto [name, action] : buttons)
-        AddButton(engine, debug, name, name, Centre, {}, {340, 40}, [ui, action] { (ui->*action)(); },
-                  {0.45f, 0.15f, 0.12f, 1});
+        AddButton(engine, debug, name, name, Center, {}, {340, 40}, [ui, action] { (ui->*action)(); },
+                  CloseColor);
     using T = DailyRewardText::InfoType;
     for (T type : {T::Now, T::lastDailyReward, T::nextDailyReward, T::rewardDaysCount, T::Money})
-        InfoLabel(engine, debug, "DebugInfo", Centre, {}, {340, 30}, type, 18);
+        InfoLabel(engine, debug, "DebugInfo", Center, {}, {340, 30}, type, 18);
     debug->SetActive(false);
     return debug;
 }
@@ -60,8 +59,7 @@ af::Object* BuildDebugPanel(af::Engine& engine, af::Object* canvas, DailyRewardU
 
 DailyRewardScript* BuildDailyRewardPanel(af::Engine& engine, af::Object* canvas, const DailyRewardTable& table) {
     PutStarPicture(engine);
-    af::Object* root = engine.CreateObject("DailyReward", canvas);
-    af::EnsureWidgetRect(*root).SetStretch();
+    af::Object* root = Stretch(engine, canvas, "DailyReward");
     auto* ui = root->AddComponent<DailyRewardUIHandler>();
 
     // The opener, with the time left to the next reward under it.
@@ -69,31 +67,25 @@ DailyRewardScript* BuildDailyRewardPanel(af::Engine& engine, af::Object* canvas,
     InfoLabel(engine, root, "TimeToRewardText", {0, 0}, {130, 100}, {240, 28}, DailyRewardText::InfoType::TimeToReward, 18);
 
     af::Object* panel = AddModalPanel(engine, root, "DailyRewardPanel", 30);
-    af::Object* window = Place(engine, panel, "Window", Centre, {}, {1000, 600});
-    window->AddComponent<af::ImageView>()->color = PanelColor;
-    AddLabel(Place(engine, window, "Title", {0.5f, 0}, {0, 60}, {900, 70}), "DAILY REWARD", 52, af::UiAlign::Center, AccentColor);
+    af::Object* window = Centred(engine, panel, "Window", Center, {}, {1000, 600});
+    Image(window, PopupColor);
+    AddLabel(Centred(engine, window, "Title", {0.5f, 0}, {0, 60}, {900, 70}), "DAILY REWARD", 52, af::UiAlign::Center, AccentColor);
 
-    af::Object* row = Place(engine, window, "Stars", {0.5f, 0}, {0, 200}, {940, 150});
-    auto* grid = row->AddComponent<af::GridLayout>();
-    grid->cellSize = {124, 150};
-    grid->spacing = {12, 0};
-    grid->constraint = af::GridConstraint::FixedColumns;
-    grid->constraintCount = 7;
-    grid->childAlignment = af::UiAlign::Center;
+    af::Object* row = Centred(engine, window, "Stars", {0.5f, 0}, {0, 200}, {940, 150});
+    CellGrid(row, {124, 150}, 12, 7);
     for (int day = 1; day <= DailyRewardTable::Days; ++day) {
         af::Object* holder = engine.CreateObject("Day" + std::to_string(day), row);
-        holder->AddComponent<af::ImageView>()->color = {0.2f, 0.25f, 0.17f, 1};
-        af::Object* star = Place(engine, holder, "Star", {0.5f, 0}, {0, 56}, {92, 92});
-        auto* image = star->AddComponent<af::ImageView>();
+        Image(holder, {0.2f, 0.25f, 0.17f, 1});
+        af::Object* star = Centred(engine, holder, "Star", {0.5f, 0}, {0, 56}, {92, 92});
+        auto* image = Image(star, AccentColor);
         image->sprite = StarPicture;
         image->preserveAspect = true;
-        image->color = AccentColor;
         ui->stars.push_back(image);
-        AddLabel(Place(engine, holder, "DayText", {0.5f, 1}, {0, -22}, {120, 34}), "DAY " + std::to_string(day), 22);
+        AddLabel(Centred(engine, holder, "DayText", {0.5f, 1}, {0, -22}, {120, 34}), "DAY " + std::to_string(day), 22);
     }
 
-    ui->SubTitle = AddLabel(Place(engine, window, "SubTitle", {0.5f, 0}, {0, 330}, {920, 50}), "", 30);
-    ui->DailyCount = AddLabel(Place(engine, window, "DailyCount", {0.5f, 0}, {0, 400}, {600, 70}), "", 64,
+    ui->SubTitle = AddLabel(Centred(engine, window, "SubTitle", {0.5f, 0}, {0, 330}, {920, 50}), "", 30);
+    ui->DailyCount = AddLabel(Centred(engine, window, "DailyCount", {0.5f, 0}, {0, 400}, {600, 70}), "", 64,
                               af::UiAlign::Center, AccentColor);
     // Closing is the claim.
     AddButton(engine, window, "OnCloseClick", "CLAIM", {0.5f, 1}, {0, -70}, {320, 80}, [ui] { ui->OnCloseClick(); });

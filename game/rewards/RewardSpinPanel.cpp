@@ -14,13 +14,13 @@
 namespace Vex::Plugins::RewardSpin {
 namespace {
 
+using namespace canvas;
 using namespace Vex::Utils;
-constexpr af::UiVec2 Centre{0.5f, 0.5f};
 
 af::Object* Popup(af::Engine& engine, af::Object* window, const char* name, af::UiColor color) {
     // Over the right-hand column, so the wheel stays in sight with its sector under the pointer.
-    af::Object* popup = Place(engine, window, name, {1, 0.5f}, {-260, 20}, {480, 360});
-    popup->AddComponent<af::ImageView>()->color = color;
+    af::Object* popup = Centred(engine, window, name, {1, 0.5f}, {-260, 20}, {480, 360});
+    Image(popup, color);
     popup->SetActive(false);
     return popup;
 }
@@ -44,8 +44,7 @@ RewardSpinScript* BuildRewardSpin(af::Engine& engine, af::Object* canvas, const 
     PutWheelPicture(engine, counts, anglePerItem);
     PutPointerPicture(engine);
 
-    af::Object* root = engine.CreateObject("RewardSpin", canvas);
-    af::EnsureWidgetRect(*root).SetStretch();
+    af::Object* root = Stretch(engine, canvas, "RewardSpin");
     auto* ui = root->AddComponent<RewardSpinUIHandler>();
     ui->formatTitle = data.formatTitle;
 
@@ -54,12 +53,12 @@ RewardSpinScript* BuildRewardSpin(af::Engine& engine, af::Object* canvas, const 
                                          {0.55f, 0.22f, 0.12f, 1}));
 
     af::Object* panel = AddModalPanel(engine, root, "RewardSpinPanel", 20);
-    af::Object* window = Place(engine, panel, "Window", Centre, {}, {1100, 660});
-    window->AddComponent<af::ImageView>()->color = PanelColor;
-    AddLabel(Place(engine, window, "Title", {0.5f, 0}, {0, 48}, {900, 60}), "LUCKY WHEEL", 48, af::UiAlign::Center,
+    af::Object* window = Centred(engine, panel, "Window", Center, {}, {1100, 660});
+    Image(window, PopupColor);
+    AddLabel(Centred(engine, window, "Title", {0.5f, 0}, {0, 48}, {900, 60}), "LUCKY WHEEL", 48, af::UiAlign::Center,
              AccentColor);
 
-    af::Object* wheelObject = Place(engine, window, "Wheel", {0, 0.5f}, {320, 30}, {520, 520});
+    af::Object* wheelObject = Centred(engine, window, "Wheel", {0, 0.5f}, {320, 30}, {520, 520});
     auto* picture = wheelObject->AddComponent<af::ImageView>();
     picture->sprite = WheelPicture;
     auto* wheel = wheelObject->AddComponent<SpinWheel>();
@@ -71,36 +70,34 @@ RewardSpinScript* BuildRewardSpin(af::Engine& engine, af::Object* canvas, const 
     wheel->animationCurveSound = data.animationCurveSound;
     wheel->soundWheel = Sound(engine, wheelObject, af::SoundBank::ButtonClick);
     for (int i = 0; i < n; ++i) {
-        af::Object* label = Place(engine, wheelObject, "Sector" + std::to_string(i), Centre, {}, {120, 44});
+        af::Object* label = Centred(engine, wheelObject, "Sector" + std::to_string(i), Center, {}, {120, 44});
         const bool light = counts[static_cast<size_t>(i)] != 0 && (i % 4 == 1 || i % 4 == 3);
         AddLabel(label, std::to_string(counts[static_cast<size_t>(i)]), 34, af::UiAlign::Center,
-                 light ? af::UiColor{0.12f, 0.1f, 0.06f, 1} : TextColor);
+                 light ? af::UiColor{0.12f, 0.1f, 0.06f, 1} : WarmTextColor);
         wheel->sectorLabels.push_back(&af::EnsureWidgetRect(*label));
     }
-    af::Object* pointer = Place(engine, window, "Pointer", {0, 0.5f}, {320, 30 - 260 - 6}, {64, 64});
-    auto* tip = pointer->AddComponent<af::ImageView>();
-    tip->sprite = PointerPicture;
-    tip->color = {0.95f, 0.95f, 0.95f, 1};
+    af::Object* pointer = Centred(engine, window, "Pointer", {0, 0.5f}, {320, 30 - 260 - 6}, {64, 64});
+    Image(pointer, {0.95f, 0.95f, 0.95f, 1})->sprite = PointerPicture;
 
-    AddLabel(Place(engine, window, "MoneyCaption", {1, 0.5f}, {-250, -150}, {420, 40}), "DAILY REWARDS EARNED", 24);
-    ui->moneyText = AddLabel(Place(engine, window, "moneyText", {1, 0.5f}, {-250, -100}, {420, 60}), "0", 48,
+    AddLabel(Centred(engine, window, "MoneyCaption", {1, 0.5f}, {-250, -150}, {420, 40}), "DAILY REWARDS EARNED", 24);
+    ui->moneyText = AddLabel(Centred(engine, window, "moneyText", {1, 0.5f}, {-250, -100}, {420, 60}), "0", 48,
                              af::UiAlign::Center, AccentColor);
     ui->spinBtn = AddButton(engine, window, "OnClickSpin", "WATCH & SPIN", {1, 0.5f}, {-250, 60}, {360, 96}, {},
                             {0.72f, 0.16f, 0.12f, 1});
-    AddLabel(Place(engine, window, "SpinHint", {1, 0.5f}, {-250, 140}, {420, 60}), "Watch a video to spin the wheel", 22);
+    AddLabel(Centred(engine, window, "SpinHint", {1, 0.5f}, {-250, 140}, {420, 60}), "Watch a video to spin the wheel", 22);
 
     ui->popupWin = Popup(engine, window, "popupWin", {0.16f, 0.24f, 0.12f, 1});
-    ui->textTitle = AddLabel(Place(engine, ui->popupWin, "textTitle", Centre, {0, -80}, {440, 60}), "", 34);
-    ui->textCount = AddLabel(Place(engine, ui->popupWin, "textCount", Centre, {0, 30}, {440, 120}), "", 96,
+    ui->textTitle = AddLabel(Centred(engine, ui->popupWin, "textTitle", Center, {0, -80}, {440, 60}), "", 34);
+    ui->textCount = AddLabel(Centred(engine, ui->popupWin, "textCount", Center, {0, 30}, {440, 120}), "", 96,
                              af::UiAlign::Center, AccentColor);
     ui->popupLose = Popup(engine, window, "popupLose", {0.22f, 0.12f, 0.10f, 1});
-    AddLabel(Place(engine, ui->popupLose, "LoseText", Centre, {0, -30}, {440, 70}), "NO LUCK THIS TIME", 38);
-    AddLabel(Place(engine, ui->popupLose, "LoseHint", Centre, {0, 50}, {440, 40}), "Watch another video to spin again", 22);
+    AddLabel(Centred(engine, ui->popupLose, "LoseText", Center, {0, -30}, {440, 70}), "NO LUCK THIS TIME", 38);
+    AddLabel(Centred(engine, ui->popupLose, "LoseHint", Center, {0, 50}, {440, 40}), "Watch another video to spin again", 22);
     ui->soundCoins = Sound(engine, ui->popupWin, af::SoundBank::Coins);
 
     // Last, so it stays above the popups: it dismisses a popup first, then the panel.
     AddButton(engine, window, "OnCloseClick", "X", {1, 0}, {-40, 40}, {64, 64}, [ui] { ui->OnCloseClick(); },
-              {0.45f, 0.15f, 0.12f, 1});
+              CloseColor);
     ui->panel = panel;
     panel->SetActive(false);
 

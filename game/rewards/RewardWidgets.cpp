@@ -57,41 +57,39 @@ bool InPolygon(const std::vector<af::UiVec2>& poly, float x, float y) {
 
 } // namespace
 
-af::Object* Place(af::Engine& engine, af::Object* parent, const std::string& name, af::UiVec2 anchor, af::UiVec2 offset,
-                  af::UiVec2 size) {
-    af::Object* o = engine.CreateObject(name, parent);
-    af::EnsureWidgetRect(*o).SetFixed(anchor, {0.5f, 0.5f}, offset, size);
-    return o;
-}
+namespace {
 
-af::Label* AddLabel(af::Object* o, const std::string& text, float fontSize, af::UiAlign align, af::UiColor color) {
-    auto* label = o->AddComponent<af::Label>(text);
-    label->SetFontSize(fontSize);
-    label->align = align;
-    label->color = color;
+// The panels' look on a label.
+af::Label* Fitted(af::Label* label, float fontSize) {
+    label->color = canvas::WarmTextColor;
     label->markup = false;
     label->bestFit = true;
     label->minFontSize = std::max(10.0f, fontSize * 0.5f);
     return label;
 }
 
+} // namespace
+
+af::Label* AddLabel(af::Object* o, const std::string& text, float fontSize, af::UiAlign align, af::UiColor color) {
+    af::Label* label = Fitted(canvas::Text(o, text, fontSize, align), fontSize);
+    label->color = color;
+    return label;
+}
+
 af::ButtonWidget* AddButton(af::Engine& engine, af::Object* parent, const std::string& operation,
                             const std::string& caption, af::UiVec2 anchor, af::UiVec2 offset, af::UiVec2 size,
                             std::function<void()> run, af::UiColor color) {
-    af::Object* o = Place(engine, parent, operation, anchor, offset, size);
-    o->AddComponent<af::ImageView>()->color = color;
-    auto* button = o->AddComponent<af::ButtonWidget>();
-    af::Object* text = engine.CreateObject("Text", o);
-    af::EnsureWidgetRect(*text).SetStretch({8, 8, 4, 4});
-    AddLabel(text, caption, std::min(30.0f, size.y * 0.42f));
+    af::Object* o = canvas::Centred(engine, parent, operation, anchor, offset, size);
+    af::ButtonWidget* button = canvas::MakeButton(o, color);
+    const float fontSize = std::min(30.0f, size.y * 0.42f);
+    Fitted(canvas::Caption(engine, o, caption, fontSize, canvas::CaptionMargin), fontSize);
     if (run) button->onClick.Add(std::move(run));
     return button;
 }
 
 af::ImageView* AddBackdrop(af::Object* o) {
     af::EnsureWidgetRect(*o).SetStretch();
-    auto* image = o->AddComponent<af::ImageView>();
-    image->color = {0.02f, 0.03f, 0.02f, 0.72f};
+    auto* image = canvas::Image(o, canvas::ModalShadeColor);
     image->blocksPointer = true;
     return image;
 }
@@ -132,7 +130,7 @@ void PutWheelPicture(af::Engine& engine, const std::vector<int>& counts, float a
     auto* store = engine.Service<af::PictureStore>();
     if (!store || counts.empty() || anglePerItem <= 0) return;
     const af::UiColor palette[] = {{0.72f, 0.16f, 0.12f, 1}, {0.93f, 0.86f, 0.66f, 1}, {0.24f, 0.42f, 0.20f, 1},
-                                   {0.93f, 0.74f, 0.22f, 1}};
+                                   canvas::AccentColor};
     const af::UiColor losing{0.16f, 0.16f, 0.17f, 1};
     const int n = static_cast<int>(counts.size());
     store->Put(WheelPicture, 512, 512, Raster(512, [&](float u, float v) -> af::UiColor {

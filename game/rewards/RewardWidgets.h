@@ -1,39 +1,26 @@
 #pragma once
-// Small builders shared by the reward and promotion panels: a placed rectangle, a label, a
-// button with a caption whose object carries the name of the operation it runs (scripts click
-// it by that name), and the procedural pictures the panels draw with (a star, the wheel, its
-// pointer), kept in the engine's picture store when the run has one.
+// The reward and promotion panels' own pieces, on the canvas builders (game/canvas, where the
+// panels' rectangles are placed: canvas::Centred, the middle on the anchor offset) and in the
+// game's palette: a label in the panels' warm text that shrinks to fit, a button with such a
+// caption whose object carries the name of the operation it runs (scripts click it by that
+// name), the modal panel and its backdrop, and the procedural pictures the panels draw with (a
+// star, the wheel, its pointer), kept in the engine's picture store when the run has one.
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/ui/UiTypes.h"
-
-namespace af {
-class ButtonWidget;
-class Engine;
-class ImageView;
-class Label;
-class Object;
-}
+#include "game/canvas/CanvasWidgets.h"
 
 namespace Vex::Utils {
 
-inline constexpr af::UiColor PanelColor{0.10f, 0.13f, 0.09f, 0.97f};
-inline constexpr af::UiColor AccentColor{0.93f, 0.74f, 0.22f, 1};
-inline constexpr af::UiColor ButtonColor{0.32f, 0.42f, 0.22f, 1};
-inline constexpr af::UiColor TextColor{0.95f, 0.94f, 0.88f, 1};
-
-// An object with a fixed rectangle: `size`, centred `offset` away from the `anchor` point of its
-// parent (canvas units, y down).
-af::Object* Place(af::Engine& engine, af::Object* parent, const std::string& name, af::UiVec2 anchor,
-                  af::UiVec2 offset, af::UiVec2 size);
+// A label shown as written (no markup) that shrinks to fit, down to half its size.
 af::Label* AddLabel(af::Object* o, const std::string& text, float fontSize, af::UiAlign align = af::UiAlign::Center,
-                    af::UiColor color = TextColor);
-// A button named after its operation, with a centred caption; `run` is bound when given.
+                    af::UiColor color = canvas::WarmTextColor);
+// A button named after its operation, centred `offset` from `anchor`, with such a caption inside
+// canvas::CaptionMargin; `run` is bound when given.
 af::ButtonWidget* AddButton(af::Engine& engine, af::Object* parent, const std::string& operation,
                             const std::string& caption, af::UiVec2 anchor, af::UiVec2 offset, af::UiVec2 size,
-                            std::function<void()> run = {}, af::UiColor color = ButtonColor);
+                            std::function<void()> run = {}, af::UiColor color = canvas::ButtonColor);
 // A full-size dark backdrop that keeps taps from the screen beneath.
 af::ImageView* AddBackdrop(af::Object* o);
 // A modal panel: a canvas of its own above the menu's (drawn and tapped first), with a backdrop.
