@@ -10,7 +10,7 @@ namespace canvas {
 inline constexpr af::UiColor ScreenBackColor{0.07f, 0.09f, 0.07f, 1};   // behind a menu screen
 inline constexpr af::UiColor PanelColor{0.12f, 0.145f, 0.11f, 1};       // a menu screen's panels
 inline constexpr af::UiColor CardColor{0.19f, 0.225f, 0.16f, 1};        // a tile or card on a panel
-inline constexpr af::UiColor PopupColor{0.09f, 0.11f, 0.09f, 0.94f};    // a popup's or reward panel's window
+inline constexpr af::UiColor PopupColor{0.10f, 0.13f, 0.09f, 0.97f};    // a popup's or reward panel's window
 inline constexpr af::UiColor HudBackColor{0.05f, 0.06f, 0.05f, 0.55f};  // under a HUD figure over the battle
 // The backdrop under a popup over the battle, and under a modal panel over the menu (darker:
 // the menu beneath is busier than the battle's picture).
