@@ -129,3 +129,70 @@ TEST_F(PlayTest, TheTurretFollowsTheMouseAndTheReticleIsWhereTheShellLands) {
 }
 
 } // namespace
+
+namespace {
+
+// The other ways to aim: the right stick turns the camera at its steady rate, the wheel brings it
+// nearer and, past the nearest, into the sight, whose magnification it then steps; the right
+// button holds the sight and Shift toggles it; a pause lets the pointer go.
+TEST_F(PlayTest, TheStickTheWheelAndTheSightAimAndAPauseLetsThePointerGo) {
+    StartBattle();
+    Frames(10);
+    const app::MouseLook& look = session->Aim();
+    ASSERT_TRUE(look.Active());
+    EXPECT_TRUE(look.WantsPointer());
+    const app::MouseLookSettings settings;
+
+    // Half a second at full right stick: 45 degrees at 90 a second.
+    const float yaw0 = look.Yaw();
+    Queue(af::InputEvent::GamepadAdded(0));
+    Queue(af::InputEvent::GamepadAxisMoved(0, af::GamepadAxis::RightX, 1));
+    Frames(15);
+    Queue(af::InputEvent::GamepadAxisMoved(0, af::GamepadAxis::RightX, 0));
+    Frames(1);
+    EXPECT_NEAR(af::WrapAngle(look.Yaw() - yaw0), 45.0f, 3.5f);
+
+    // The wheel: a notch toward the tank brings the camera nearer by its factor.
+    const float far = look.CameraDistance();
+    Queue(af::InputEvent::MouseWheel(1));
+    Frames(1);
+    EXPECT_NEAR(look.CameraDistance(), far * settings.notchZoom, 0.01f);
+    // At the nearest, one more notch is the sight at 2x; the next 4x; two back out of it.
+    for (int i = 0; i < 30 && look.CameraDistance() > settings.minDistance + 1e-3f; ++i) {
+        Queue(af::InputEvent::MouseWheel(1));
+        Frames(1);
+    }
+    EXPECT_FALSE(look.Sight());
+    Queue(af::InputEvent::MouseWheel(1));
+    Frames(1);
+    EXPECT_TRUE(look.Sight());
+    EXPECT_FLOAT_EQ(look.Magnification(), 2.0f);
+    Queue(af::InputEvent::MouseWheel(1));
+    Frames(1);
+    EXPECT_FLOAT_EQ(look.Magnification(), 4.0f);
+    Queue(af::InputEvent::MouseWheel(-2));
+    Frames(1);
+    EXPECT_FALSE(look.Sight()) << "below 2x: behind the tank again";
+    EXPECT_NEAR(look.CameraDistance(), settings.minDistance, 0.01f);
+
+    // The right button holds the sight; Shift toggles it.
+    Queue(af::InputEvent::MouseDown(af::MouseButton::Right));
+    Frames(1);
+    EXPECT_TRUE(look.Sight());
+    Queue(af::InputEvent::MouseUp(af::MouseButton::Right));
+    Frames(1);
+    EXPECT_FALSE(look.Sight());
+    Tap(af::Key::LeftShift);
+    EXPECT_TRUE(look.Sight());
+    Tap(af::Key::LeftShift);
+    EXPECT_FALSE(look.Sight());
+
+    // Paused: nothing aims and the pointer is free; resumed, it is held again.
+    Tap(af::Key::Escape);
+    ASSERT_EQ(Engine().time.timeScale, 0.0f);
+    EXPECT_FALSE(look.WantsPointer());
+    Tap(af::Key::Escape);
+    EXPECT_TRUE(look.WantsPointer());
+}
+
+} // namespace
