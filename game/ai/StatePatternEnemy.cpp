@@ -41,6 +41,9 @@ void StatePatternEnemy::OnFirstFrame() {
     if (!thisTank) thisTank = GetObject().GetComponent<TankController>();
     if (!driveController) driveController = GetObject().GetComponent<af::DriveController>();
     if (const af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigator.SetMesh(navigation->Mesh());
+    // A tank shoved into the margin beside a house or a wreck is off the mesh: without a path
+    // it steered on at its last point and pushed into the obstacle for the rest of the battle.
+    navigator.offMeshReach = OffMeshReach;
     if (!navigator.Mesh()) af::Log::Warning("AI on '" + GetObject().Name() + "': the scene has no navigation mesh");
     TakeRoute();
     nmp = af::NavPath{};

@@ -40,6 +40,8 @@ public:
     ~StatePatternEnemy() override;
 
     float attackDistance = 40;  // set to 100 at creation
+    // m: a start or goal this far off the navigation mesh is taken to its nearest point.
+    static constexpr float OffMeshReach = 8;
     std::vector<af::Handle<af::Object>> wayPoints;
     IEnemyState* currentState = nullptr;
     TankController* thisTank = nullptr;

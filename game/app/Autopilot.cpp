@@ -55,6 +55,8 @@ void Autopilot::OnFirstFrame() {
     // It takes the wheel from the player's controls.
     if (drive) drive->SetDriver(this);
     if (const af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigator.SetMesh(navigation->Mesh());
+    // A target beside a wreck or a house stands off the mesh; so may the tank itself, shoved.
+    navigator.offMeshReach = settings.offMeshReach;
     watchFrom = tank.Position();
     replanTimer = 0;
 }

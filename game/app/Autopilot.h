@@ -48,6 +48,7 @@ public:
         int stuckEventsBeforeGivingUp = 3;  // stuck this often on the way to one target...
         float giveUpProgress = 5;           // ...without getting this much nearer (m)...
         float avoidSeconds = 30;            // ...and it leaves that target alone this long
+        float offMeshReach = 8;             // m: a start or target off the mesh is taken this far
     };
     Settings settings;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/ai/StatePatternEnemy.h"
+#include "game/ai/WreckObstacle.h"
 #include "game/battle/DestroyableObject.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/IngameTankInfo.h"
@@ -253,7 +254,9 @@ void TankController::DestroyTank() {
     if (af::GunController* gun = Gun()) gun->controllable = false;
     af::Object& self = GetObject();
     self.SetActive(false);
-    if (!destroyedModel.empty()) GetEngine().Instantiate(destroyedModel, self.Position(), self.Rotation());
+    if (!destroyedModel.empty())
+        if (const af::Object* wreck = GetEngine().Instantiate(destroyedModel, self.Position(), self.Rotation()))
+            WreckObstacle::Mark(*wreck);
     NetworkSession* session = GetEngine().Service<NetworkSession>();
     if (session && session->IsMasterClient()) session->OnTankDestrroy(*this);
 }

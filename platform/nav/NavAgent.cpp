@@ -11,7 +11,7 @@ bool NavAgent::CalculatePath(NavVec3 target, NavPath& path) const {
         path.reason = "the agent has no navigation mesh";
         return false;
     }
-    path = mesh->FindPath(position, target);
+    path = offMeshReach > 0 ? mesh->FindPathNear(position, target, offMeshReach) : mesh->FindPath(position, target);
     return path.Ok();
 }
 

@@ -22,6 +22,10 @@ public:
     void SetPosition(NavVec3 value) { position = value; }
     NavVec3 Position() const { return position; }
 
+    // Metres within which a start or goal off the mesh is taken to its nearest walkable point
+    // (NavMesh::FindPathNear); 0: not at all.
+    float offMeshReach = 0;
+
     // Computes a path from the agent's position to target into path; true when complete.
     // Without a mesh the path fails with NavPathStatus::NoMesh.
     bool CalculatePath(NavVec3 target, NavPath& path) const;

@@ -66,6 +66,19 @@ void BoxFootprint(const NavBox& box, float out[12]) {
     }
 }
 
+// Calls add(tile index) for every tile whose area, border included, the x and z ranges touch.
+template <typename Add>
+void ForTilesTouching(const NavSettings& s, const TileGrid& grid, float minX, float maxX, float minZ, float maxZ,
+                      Add&& add) {
+    const float border = (std::ceil(s.agentRadius / s.cellSize) + 3) * s.cellSize;
+    const int x0 = std::max(0, static_cast<int>(std::floor((minX - border - grid.origin[0]) / grid.tileWorldSize)));
+    const int x1 = std::min(grid.tilesX - 1, static_cast<int>(std::floor((maxX + border - grid.origin[0]) / grid.tileWorldSize)));
+    const int z0 = std::max(0, static_cast<int>(std::floor((minZ - border - grid.origin[2]) / grid.tileWorldSize)));
+    const int z1 = std::min(grid.tilesZ - 1, static_cast<int>(std::floor((maxZ + border - grid.origin[2]) / grid.tileWorldSize)));
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) add(z * grid.tilesX + x);
+}
+
 // Triangles and boxes touching each tile (with its border), so a tile rasterises only those.
 struct TileBuckets {
     std::vector<std::vector<int>> triangles;
@@ -77,14 +90,8 @@ TileBuckets Bucket(const NavGeometry& g, const NavSettings& s, const TileGrid& g
     const int count = grid.tilesX * grid.tilesZ;
     b.triangles.resize(count);
     b.boxes.resize(count);
-    const float border = (std::ceil(s.agentRadius / s.cellSize) + 3) * s.cellSize;
     auto addRange = [&](float minX, float maxX, float minZ, float maxZ, auto&& add) {
-        const int x0 = std::max(0, static_cast<int>(std::floor((minX - border - grid.origin[0]) / grid.tileWorldSize)));
-        const int x1 = std::min(grid.tilesX - 1, static_cast<int>(std::floor((maxX + border - grid.origin[0]) / grid.tileWorldSize)));
-        const int z0 = std::max(0, static_cast<int>(std::floor((minZ - border - grid.origin[2]) / grid.tileWorldSize)));
-        const int z1 = std::min(grid.tilesZ - 1, static_cast<int>(std::floor((maxZ + border - grid.origin[2]) / grid.tileWorldSize)));
-        for (int z = z0; z <= z1; ++z)
-            for (int x = x0; x <= x1; ++x) add(z * grid.tilesX + x);
+        ForTilesTouching(s, grid, minX, maxX, minZ, maxZ, add);
     };
     const int triangleCount = static_cast<int>(g.indices.size() / 3);
     for (int t = 0; t < triangleCount; ++t) {
@@ -97,14 +104,9 @@ TileBuckets Bucket(const NavGeometry& g, const NavSettings& s, const TileGrid& g
         addRange(minX, maxX, minZ, maxZ, [&](int tile) { b.triangles[tile].push_back(t); });
     }
     for (int i = 0; i < static_cast<int>(g.obstacles.size()); ++i) {
-        float corners[12];
-        BoxFootprint(g.obstacles[i], corners);
-        float minX = 1e30f, maxX = -1e30f, minZ = 1e30f, maxZ = -1e30f;
-        for (int k = 0; k < 4; ++k) {
-            minX = std::min(minX, corners[k * 3]); maxX = std::max(maxX, corners[k * 3]);
-            minZ = std::min(minZ, corners[k * 3 + 2]); maxZ = std::max(maxZ, corners[k * 3 + 2]);
-        }
-        addRange(minX, maxX, minZ, maxZ, [&](int tile) { b.boxes[tile].push_back(i); });
+        float range[4];
+        FootprintRange(g.obstacles[i], range);
+        addRange(range[0], range[1], range[2], range[3], [&](int tile) { b.boxes[tile].push_back(i); });
     }
     return b;
 }
@@ -224,6 +226,37 @@ bool BuildTile(rcContext& ctx, const NavGeometry& g, const NavSettings& s, const
 bool Finite(float v) { return std::isfinite(v); }
 
 } // namespace
+
+void FootprintRange(const NavBox& box, float range[4]) {
+    float corners[12];
+    BoxFootprint(box, corners);
+    range[0] = range[2] = 1e30f;
+    range[1] = range[3] = -1e30f;
+    for (int k = 0; k < 4; ++k) {
+        range[0] = std::min(range[0], corners[k * 3]);
+        range[1] = std::max(range[1], corners[k * 3]);
+        range[2] = std::min(range[2], corners[k * 3 + 2]);
+        range[3] = std::max(range[3], corners[k * 3 + 2]);
+    }
+}
+
+bool RebuildTilesTouching(const NavGeometry& g, const NavSettings& s, const TileGrid& grid, float minX, float maxX,
+                          float minZ, float maxZ, std::vector<TileBlob>& tiles, std::string& error) {
+    tiles.clear();
+    std::vector<int> touched;
+    ForTilesTouching(s, grid, minX, maxX, minZ, maxZ, [&](int tile) { touched.push_back(tile); });
+    if (touched.empty()) return true;
+    const TileBuckets buckets = Bucket(g, s, grid);
+    rcContext ctx(false);
+    for (int i : touched) {
+        TileBlob blob;
+        if (!BuildTile(ctx, g, s, grid, buckets.triangles[i], buckets.boxes[i], i % grid.tilesX, i / grid.tilesX, blob,
+                       error))
+            return false;
+        tiles.push_back(std::move(blob));
+    }
+    return true;
+}
 
 std::string CheckGeometry(const NavGeometry& g) {
     if (g.vertices.size() % 3 != 0) return "the vertex array is not a multiple of 3 floats";

@@ -34,6 +34,13 @@ TileGrid MakeTileGrid(const NavGeometry& geometry, const NavSettings& settings);
 bool BuildTiles(const NavGeometry& geometry, const NavSettings& settings, const TileGrid& grid,
                 std::vector<TileBlob>& tiles, std::string& error);
 
+// Builds again the tiles that a footprint (x and z ranges, m) touches, border included, on this
+// thread: after an obstacle was added there. Tiles without walkable surface come back empty.
+bool RebuildTilesTouching(const NavGeometry& geometry, const NavSettings& settings, const TileGrid& grid, float minX,
+                          float maxX, float minZ, float maxZ, std::vector<TileBlob>& tiles, std::string& error);
+// The x and z ranges of an obstacle's footprint: minX, maxX, minZ, maxZ.
+void FootprintRange(const NavBox& box, float range[4]);
+
 std::uint64_t Hash(const NavGeometry& geometry, const NavSettings& settings);
 
 // The cache file. Read returns false (with a note) for a missing, damaged or stale file.

@@ -7,6 +7,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -71,6 +72,9 @@ struct NavMesh::Impl {
     dtQueryFilter filter;
     int polygons = 0;
     NavQueryListener* listener = nullptr;
+    // What the mesh was made from, for the tiles built again when an obstacle is added.
+    NavGeometry geometry;
+    nav::TileGrid grid;
 
     // Makes the Detour mesh from finished tiles; the tiles' bytes are copied.
     bool Create(const nav::TileGrid& grid, const std::vector<nav::TileBlob>& tiles) {
@@ -152,6 +156,8 @@ NavMesh NavMesh::Load(const NavGeometry& geometry, const NavSettings& settings, 
         return finish();
     }
     const nav::TileGrid grid = nav::MakeTileGrid(geometry, settings);
+    m.geometry = geometry;
+    m.grid = grid;
     const std::uint64_t key = nav::Hash(geometry, settings);
     std::vector<nav::TileBlob> tiles;
     if (!cache.directory.empty()) {
@@ -190,6 +196,44 @@ NavMesh NavMesh::Load(const NavGeometry& geometry, const NavSettings& settings, 
     return finish();
 }
 
+bool NavMesh::AddObstacle(const NavBox& box) {
+    Impl& m = *impl;
+    if (!IsValid()) return false;
+    NavGeometry one;
+    one.obstacles.push_back(box);
+    // The obstacle alone is checked (CheckGeometry also wants triangles, which it has none of).
+    one.vertices = {0, 0, 0};
+    one.indices = {0, 0, 0};
+    if (!nav::CheckGeometry(one).empty()) return false;
+    m.geometry.obstacles.push_back(box);
+    float range[4];
+    nav::FootprintRange(box, range);
+    std::vector<nav::TileBlob> tiles;
+    std::string error;
+    if (!nav::RebuildTilesTouching(m.geometry, m.settings, m.grid, range[0], range[1], range[2], range[3], tiles, error)) {
+        m.geometry.obstacles.pop_back();
+        return false;
+    }
+    for (const nav::TileBlob& t : tiles) {
+        if (const dtTileRef old = m.mesh->getTileRefAt(t.x, t.z, 0)) {
+            if (const dtMeshTile* tile = m.mesh->getTileByRef(old); tile && tile->header) m.polygons -= tile->header->polyCount;
+            m.mesh->removeTile(old, nullptr, nullptr);
+        }
+        if (t.data.empty()) continue;
+        const int maxPolys = 1 << m.grid.polyBits;
+        if (reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount > maxPolys) return false;
+        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
+        if (!data) return false;
+        std::memcpy(data, t.data.data(), t.data.size());
+        if (dtStatusFailed(m.mesh->addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+            dtFree(data);
+            return false;
+        }
+        m.polygons += reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount;
+    }
+    return true;
+}
+
 bool NavMesh::IsValid() const { return impl->mesh != nullptr; }
 const std::string& NavMesh::Error() const { return impl->error; }
 const NavSettings& NavMesh::Settings() const { return impl->settings; }
@@ -210,7 +254,22 @@ void NavMesh::SetListener(NavQueryListener* listener) const { impl->listener = l
 
 const dtNavMesh* NavMesh::DetourMesh() const { return IsValid() ? impl->mesh.get() : nullptr; }
 
-NavPath NavMesh::FindPath(NavVec3 start, NavVec3 end) const {
+NavPath NavMesh::FindPath(NavVec3 start, NavVec3 end) const { return FindPath(start, end, impl->settings.queryExtents); }
+
+NavPath NavMesh::FindPathNear(NavVec3 start, NavVec3 end, float reach) const {
+    NavPath path = FindPath(start, end);
+    if (!(reach > 0) ||
+        (path.status != NavPathStatus::StartOffMesh && path.status != NavPathStatus::EndOffMesh))
+        return path;
+    const NavVec3 e = impl->settings.queryExtents;
+    path = FindPath(start, end, {std::max(e.x, reach), e.y, std::max(e.z, reach)});
+    // From a start off the mesh the way leads first to the mesh's nearest point.
+    if (path.Ok() && std::hypot(path.corners[0].x - start.x, path.corners[0].z - start.z) > e.x)
+        path.corners.insert(path.corners.begin(), start);
+    return path;
+}
+
+NavPath NavMesh::FindPath(NavVec3 start, NavVec3 end, NavVec3 e) const {
     if (impl->listener) impl->listener->PathQueried(start, end);
     NavPath path;
     auto fail = [&](NavPathStatus status, std::string reason) {
@@ -222,7 +281,6 @@ NavPath NavMesh::FindPath(NavVec3 start, NavVec3 end) const {
     if (!IsValid()) return fail(NavPathStatus::NoMesh, "no navigation mesh: " + impl->error);
     if (!Finite(start) || !Finite(end)) return fail(NavPathStatus::InvalidInput, "a coordinate is not finite");
     dtNavMeshQuery& q = *impl->query;
-    const NavVec3 e = impl->settings.queryExtents;
     const float extents[3] = {e.x, e.y, e.z};
     const float startIn[3] = {start.x, start.y, start.z};
     const float endIn[3] = {end.x, end.y, end.z};

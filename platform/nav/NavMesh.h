@@ -61,8 +61,19 @@ public:
     const std::string& Error() const;  // why the mesh is not valid
     const NavSettings& Settings() const;
 
+    // Makes the box's footprint unwalkable from now on, as if it had been in the geometry: the
+    // tiles it touches are built again (a few milliseconds each). For what comes to stand on
+    // the ground during a battle, such as a wreck. The cache file is not touched. False, with
+    // the mesh unchanged where it can be, when the mesh is not valid or the box is not sound.
+    bool AddObstacle(const NavBox& box);
+
     // Agent-free path query; see NavPath.
     NavPath FindPath(NavVec3 start, NavVec3 end) const;
+    // The same; when the start or the end lies off the mesh within the query extents, the
+    // nearest walkable point within `reach` metres (horizontally) stands in for it, and a path
+    // from a start that far off begins with the start itself, then that point. For a tank
+    // pushed into the margin beside a house or a wreck, or a goal inside one.
+    NavPath FindPathNear(NavVec3 start, NavVec3 end, float reach) const;
     // The closest point of the mesh within the query extents of p; false when there is none.
     bool NearestPoint(NavVec3 p, NavVec3& onMesh) const;
 
@@ -72,6 +83,8 @@ public:
     const dtNavMesh* DetourMesh() const;
 
 private:
+    NavPath FindPath(NavVec3 start, NavVec3 end, NavVec3 extents) const;
+
     struct Impl;
     std::unique_ptr<Impl> impl;
 };

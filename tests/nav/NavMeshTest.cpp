@@ -128,6 +128,63 @@ TEST(NavMesh, AnEndOffTheMeshFailsCleanly) {
     EXPECT_EQ(SharedMesh().FindPath({-40, 0, 0}, {40, 30, 0}).status, NavPathStatus::EndOffMesh);  // too high up
 }
 
+// A wreck that comes to lie across the way: the mesh takes it, and paths go round it.
+TEST(NavMesh, AnObstacleAddedLaterIsWalkedRoundAndItsFootprintIsOffTheMesh) {
+    NavMesh mesh = NavMesh::Build(World(), Settings());
+    ASSERT_TRUE(mesh.IsValid()) << mesh.Error();
+    const NavVec3 from{-40, 0, 30}, to{40, 0, 30};
+    ASSERT_EQ(mesh.FindPath(from, to).corners.size(), 2u) << "straight across the open field at first";
+
+    // 6 m across the way, turned 90 degrees (its local z along world x), crossing a tile border.
+    ASSERT_TRUE(mesh.AddObstacle({{0, 1, 30}, {8, 2, 3}, 90}));
+    const NavPath around = mesh.FindPath(from, to);
+    ASSERT_TRUE(around.Ok()) << around.reason;
+    EXPECT_GT(around.corners.size(), 2u);
+    for (size_t i = 0; i + 1 < around.corners.size(); ++i) {
+        const NavVec3 a = around.corners[i], b = around.corners[i + 1];
+        for (int k = 0; k <= 20; ++k) {
+            const float t = k / 20.0f;
+            const float x = a.x + (b.x - a.x) * t, z = a.z + (b.z - a.z) * t;
+            const float ox = std::max(0.0f, std::fabs(x) - 3.0f), oz = std::max(0.0f, std::fabs(z - 30) - 8.0f);
+            EXPECT_GE(std::hypot(ox, oz), 1.5f) << "segment " << i << " at " << x << "," << z;
+        }
+    }
+    EXPECT_EQ(mesh.FindPath(from, {0, 0, 30}).status, NavPathStatus::EndOffMesh);
+    EXPECT_TRUE(mesh.FindPath({-40, 0, -40}, {40, 0, -35}).Ok()) << "the rest of the mesh is as it was";
+
+    // A box that is not sound, or a mesh that is not valid, changes nothing.
+    EXPECT_FALSE(mesh.AddObstacle({{0, 1, -30}, {0, 2, 3}, 0}));
+    EXPECT_FALSE(mesh.AddObstacle({{std::nanf(""), 1, -30}, {3, 2, 3}, 0}));
+    EXPECT_EQ(mesh.FindPath({-40, 0, -30}, {40, 0, -30}).corners.size(), 2u);
+    NavMesh unbuilt;
+    EXPECT_FALSE(unbuilt.AddObstacle({{0, 1, 30}, {3, 2, 3}, 0}));
+}
+
+// A start or an end just off the mesh (inside the house's margin or the house itself) is taken
+// to the mesh's nearest point within the reach; farther off, the query fails as before.
+TEST(NavMesh, APathNearAStartOrEndOffTheMeshBeginsAtTheStartAndEndsBesideTheEnd) {
+    const NavMesh& mesh = SharedMesh();
+    const NavVec3 inside{-9, 0, 0}, field{-40, 0, -40};
+    ASSERT_EQ(mesh.FindPath(inside, field).status, NavPathStatus::StartOffMesh);
+    const NavPath out = mesh.FindPathNear(inside, field, 8);
+    ASSERT_TRUE(out.Ok()) << out.reason;
+    ASSERT_GE(out.corners.size(), 3u);
+    EXPECT_FLOAT_EQ(out.corners[0].x, inside.x);
+    EXPECT_FLOAT_EQ(out.corners[0].z, inside.z);
+    EXPECT_NEAR(out.corners[1].x, -12.5f, 0.8f) << "first onto the mesh beside the house";
+    EXPECT_LT(Flat(out.corners.back(), field), 0.01f);
+
+    const NavPath in = mesh.FindPathNear(field, {9, 0, 0}, 8);
+    ASSERT_TRUE(in.Ok()) << in.reason;
+    EXPECT_NEAR(in.corners.back().x, 12.5f, 0.8f);
+    EXPECT_NEAR(in.corners.back().z, 0.0f, 0.8f);
+    EXPECT_FLOAT_EQ(in.corners.front().x, field.x) << "a start on the mesh is not repeated";
+    EXPECT_GT(Flat(in.corners[1], field), 0.5f);
+
+    EXPECT_EQ(mesh.FindPathNear(field, {0, 0, 0}, 8).status, NavPathStatus::EndOffMesh) << "12.5 m is beyond the reach";
+    EXPECT_EQ(mesh.FindPathNear(field, {105, 0, 0}, 8).status, NavPathStatus::Unreachable) << "only off-mesh ends widen";
+}
+
 TEST(NavMesh, ADisconnectedIslandIsUnreachable) {
     const NavPath path = SharedMesh().FindPath({-40, 0, 0}, {105, 0, 0});
     EXPECT_EQ(path.status, NavPathStatus::Unreachable) << path.reason;

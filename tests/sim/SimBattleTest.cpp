@@ -80,7 +80,7 @@ TEST(SimDeterminism, TheSameSeedGivesTheSameStateAndAnotherSeedAnother) {
     EXPECT_NE(first.late, other.late);
 }
 
-// Seed 13 on Steppe, one against one plus an ally each, is a short win for the player's side in
+// Seed 11 on Steppe, one against one plus an ally each, is a short win for the player's side in
 // which the enemy also lands a hit. Should a change to the game or the autopilot make it a loss
 // or a long battle, pick another short seed with `armorfall sim --size One --map Steppe`.
 TEST(SimBattle, AShortBattleEndsWithShotsOnBothSidesAndTheWinPaysAndSaves) {
@@ -96,7 +96,7 @@ TEST(SimBattle, AShortBattleEndsWithShotsOnBothSidesAndTheWinPaysAndSaves) {
         record.gold = 500;
         ASSERT_TRUE(save.Save());
     }
-    app::SimOptions o = SteppeOne(13);
+    app::SimOptions o = SteppeOne(11);
     o.dataFolder = data;
     o.timeLimit = 120;
     app::SimResult r;
@@ -104,7 +104,7 @@ TEST(SimBattle, AShortBattleEndsWithShotsOnBothSidesAndTheWinPaysAndSaves) {
         app::BattleSim sim(o);
         r = sim.Run();
     }
-    ASSERT_EQ(r.result, "win") << "seed 13 no longer wins; see the comment above";
+    ASSERT_EQ(r.result, "win") << "seed 11 no longer wins; see the comment above";
     EXPECT_LT(r.simSeconds, o.timeLimit);
     EXPECT_FALSE(r.stalled);
     EXPECT_EQ(r.enemiesDestroyed, r.enemies);
@@ -141,6 +141,29 @@ TEST(SimBattle, TheTimeLimitEndsABattleThatIsStillGoing) {
     EXPECT_GE(r.simSeconds, 1.0);
     EXPECT_LT(r.simSeconds, 1.0 + 2 * app::SimFrameTime);
     EXPECT_EQ(r.goldAfter, r.goldBefore);
+}
+
+// Two eight-against-eight battles that used to run into the 600 s limit: the fight left its
+// wrecks in the way of both sides' patrol routes (between the houses on Village, in a ruin's
+// gap on Ruins), and the tanks of both sides drove into them, each hidden from the other behind
+// them, until the limit. With the wrecks on the navigation mesh they end within a few minutes.
+TEST(SimBattle, TheWrecksOfAFightDoNotJamTheTanksThatComeAfter) {
+    struct Case {
+        const char* map;
+        Tank::AllyType side;
+        std::uint64_t seed;
+    };
+    for (const Case& c : {Case{"Village", Tank::AllyType::AntiNazy, 2}, Case{"Ruins", Tank::AllyType::Nazy, 3}}) {
+        app::SimOptions o = SteppeOne(c.seed);
+        o.choice.size = BattleFieldType::Three;
+        o.choice.map = c.map;
+        o.choice.side = c.side;
+        o.timeLimit = 600;
+        app::BattleSim sim(o);
+        const app::SimResult r = sim.Run();
+        EXPECT_NE(r.result, "timeout") << c.map << " seed " << c.seed;
+        EXPECT_LT(r.simSeconds, 300) << c.map << " seed " << c.seed;
+    }
 }
 
 TEST(SimBattle, AChoiceThatNamesNothingPlayableIsRefusedWithTheReason) {
