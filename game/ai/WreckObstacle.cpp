@@ -38,10 +38,21 @@ bool Footprint(const af::Object& wreck, af::NavBox& box) {
     return box.halfExtents.x > 0 && box.halfExtents.z > 0;
 }
 
-bool Mark(const af::Object& wreck) {
+bool Mark(af::Object& wreck) {
     af::Navigation* navigation = wreck.GetEngine().Service<af::Navigation>();
     af::NavBox box;
-    return navigation && Footprint(wreck, box) && navigation->AddObstacle(box);
+    if (!navigation || !Footprint(wreck, box)) return false;
+    const std::uint64_t ticket = navigation->QueueObstacle(box);
+    if (ticket == 0) return false;
+    wreck.AddComponent<Marker>(ticket);
+    return true;
+}
+
+void Marker::OnPhysicsStep() {
+    if (applied || ++steps < ApplySteps) return;
+    applied = true;
+    if (af::Navigation* navigation = GetEngine().Service<af::Navigation>()) navigation->ApplyObstaclesThrough(ticket);
+    SetEnabled(false);
 }
 
 } // namespace WreckObstacle

@@ -255,7 +255,7 @@ void TankController::DestroyTank() {
     af::Object& self = GetObject();
     self.SetActive(false);
     if (!destroyedModel.empty())
-        if (const af::Object* wreck = GetEngine().Instantiate(destroyedModel, self.Position(), self.Rotation()))
+        if (af::Object* wreck = GetEngine().Instantiate(destroyedModel, self.Position(), self.Rotation()))
             WreckObstacle::Mark(*wreck);
     NetworkSession* session = GetEngine().Service<NetworkSession>();
     if (session && session->IsMasterClient()) session->OnTankDestrroy(*this);

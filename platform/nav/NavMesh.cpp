@@ -7,6 +7,9 @@
 #include <DetourNavMeshQuery.h>
 
 #include <chrono>
+#include <deque>
+#include <future>
+#include <memory>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,9 +75,45 @@ struct NavMesh::Impl {
     dtQueryFilter filter;
     int polygons = 0;
     NavQueryListener* listener = nullptr;
-    // What the mesh was made from, for the tiles built again when an obstacle is added.
-    NavGeometry geometry;
+    // What the mesh was made from, for the tiles built again when an obstacle is added: each
+    // obstacle gets a copy with it added, shared with the thread that builds its tiles.
+    std::shared_ptr<const NavGeometry> geometry;
     nav::TileGrid grid;
+    struct Rebuilt {
+        bool ok = false;
+        std::vector<nav::TileBlob> tiles;
+        std::string error;
+    };
+    struct Queued {
+        std::uint64_t ticket;
+        std::future<Rebuilt> tiles;
+    };
+    std::deque<Queued> queued;
+    std::uint64_t lastTicket = 0;
+
+    // The tiles of one obstacle into the mesh; every one is checked before any old one goes, so
+    // a refusal leaves the mesh whole.
+    bool SwapIn(const std::vector<nav::TileBlob>& tiles) {
+        const int maxPolys = 1 << grid.polyBits;
+        for (const nav::TileBlob& t : tiles)
+            if (!t.data.empty() && reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount > maxPolys) return false;
+        for (const nav::TileBlob& t : tiles) {
+            if (const dtTileRef old = mesh->getTileRefAt(t.x, t.z, 0)) {
+                if (const dtMeshTile* tile = mesh->getTileByRef(old); tile && tile->header) polygons -= tile->header->polyCount;
+                mesh->removeTile(old, nullptr, nullptr);
+            }
+            if (t.data.empty()) continue;
+            auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
+            if (!data) return false;
+            std::memcpy(data, t.data.data(), t.data.size());
+            if (dtStatusFailed(mesh->addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
+                dtFree(data);
+                return false;
+            }
+            polygons += reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount;
+        }
+        return true;
+    }
 
     // Makes the Detour mesh from finished tiles; the tiles' bytes are copied.
     bool Create(const nav::TileGrid& grid, const std::vector<nav::TileBlob>& tiles) {
@@ -156,7 +195,7 @@ NavMesh NavMesh::Load(const NavGeometry& geometry, const NavSettings& settings, 
         return finish();
     }
     const nav::TileGrid grid = nav::MakeTileGrid(geometry, settings);
-    m.geometry = geometry;
+    m.geometry = std::make_shared<const NavGeometry>(geometry);
     m.grid = grid;
     const std::uint64_t key = nav::Hash(geometry, settings);
     std::vector<nav::TileBlob> tiles;
@@ -196,42 +235,48 @@ NavMesh NavMesh::Load(const NavGeometry& geometry, const NavSettings& settings, 
     return finish();
 }
 
-bool NavMesh::AddObstacle(const NavBox& box) {
+std::uint64_t NavMesh::QueueObstacle(const NavBox& box) {
     Impl& m = *impl;
-    if (!IsValid()) return false;
+    if (!IsValid() || !m.geometry) return 0;
     NavGeometry one;
     one.obstacles.push_back(box);
     // The obstacle alone is checked (CheckGeometry also wants triangles, which it has none of).
     one.vertices = {0, 0, 0};
     one.indices = {0, 0, 0};
-    if (!nav::CheckGeometry(one).empty()) return false;
-    m.geometry.obstacles.push_back(box);
+    if (!nav::CheckGeometry(one).empty()) return 0;
+    auto next = std::make_shared<NavGeometry>(*m.geometry);
+    next->obstacles.push_back(box);
+    m.geometry = next;
     float range[4];
     nav::FootprintRange(box, range);
-    std::vector<nav::TileBlob> tiles;
-    std::string error;
-    if (!nav::RebuildTilesTouching(m.geometry, m.settings, m.grid, range[0], range[1], range[2], range[3], tiles, error)) {
-        m.geometry.obstacles.pop_back();
-        return false;
+    std::shared_ptr<const NavGeometry> geometry = m.geometry;
+    m.queued.push_back({++m.lastTicket, std::async(std::launch::async, [geometry, settings = m.settings, grid = m.grid,
+                                                                        minX = range[0], maxX = range[1], minZ = range[2],
+                                                                        maxZ = range[3]] {
+                            Impl::Rebuilt out;
+                            out.ok = nav::RebuildTilesTouching(*geometry, settings, grid, minX, maxX, minZ, maxZ, out.tiles,
+                                                               out.error);
+                            return out;
+                        })});
+    return m.lastTicket;
+}
+
+bool NavMesh::ApplyObstaclesThrough(std::uint64_t ticket) {
+    Impl& m = *impl;
+    bool own = false;
+    while (!m.queued.empty() && m.queued.front().ticket <= ticket) {
+        const std::uint64_t t = m.queued.front().ticket;
+        Impl::Rebuilt rebuilt = m.queued.front().tiles.get();
+        m.queued.pop_front();
+        const bool in = rebuilt.ok && IsValid() && m.SwapIn(rebuilt.tiles);
+        if (t == ticket) own = in;
     }
-    for (const nav::TileBlob& t : tiles) {
-        if (const dtTileRef old = m.mesh->getTileRefAt(t.x, t.z, 0)) {
-            if (const dtMeshTile* tile = m.mesh->getTileByRef(old); tile && tile->header) m.polygons -= tile->header->polyCount;
-            m.mesh->removeTile(old, nullptr, nullptr);
-        }
-        if (t.data.empty()) continue;
-        const int maxPolys = 1 << m.grid.polyBits;
-        if (reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount > maxPolys) return false;
-        auto* data = static_cast<unsigned char*>(dtAlloc(static_cast<int>(t.data.size()), DT_ALLOC_PERM));
-        if (!data) return false;
-        std::memcpy(data, t.data.data(), t.data.size());
-        if (dtStatusFailed(m.mesh->addTile(data, static_cast<int>(t.data.size()), DT_TILE_FREE_DATA, 0, nullptr))) {
-            dtFree(data);
-            return false;
-        }
-        m.polygons += reinterpret_cast<const dtMeshHeader*>(t.data.data())->polyCount;
-    }
-    return true;
+    return own;
+}
+
+bool NavMesh::AddObstacle(const NavBox& box) {
+    const std::uint64_t ticket = QueueObstacle(box);
+    return ticket != 0 && ApplyObstaclesThrough(ticket);
 }
 
 bool NavMesh::IsValid() const { return impl->mesh != nullptr; }

@@ -61,10 +61,18 @@ public:
     const std::string& Error() const;  // why the mesh is not valid
     const NavSettings& Settings() const;
 
-    // Makes the box's footprint unwalkable from now on, as if it had been in the geometry: the
-    // tiles it touches are built again (a few milliseconds each). For what comes to stand on
-    // the ground during a battle, such as a wreck. The cache file is not touched. False, with
-    // the mesh unchanged where it can be, when the mesh is not valid or the box is not sound.
+    // Makes the box's footprint unwalkable, as if it had been in the geometry: the tiles it
+    // touches are built again (5 to 20 ms of Recast's work on this machine). For what comes to
+    // stand on the ground during a battle, such as a wreck. The cache file is not touched.
+    //
+    // QueueObstacle starts that work on a thread of its own and returns at once with a ticket
+    // (0: refused, the mesh not valid or the box not sound); ApplyObstaclesThrough(ticket) swaps
+    // in the tiles of every obstacle queued up to that ticket, in the order queued, waiting for
+    // those not finished yet; true when the ticket's own tiles went in. Until then the mesh is
+    // as it was, so when the tiles go in depends only on when the caller applies them, never on
+    // the threads' timing. AddObstacle does both at once.
+    std::uint64_t QueueObstacle(const NavBox& box);
+    bool ApplyObstaclesThrough(std::uint64_t ticket);
     bool AddObstacle(const NavBox& box);
 
     // Agent-free path query; see NavPath.

@@ -30,6 +30,9 @@ public:
     // Adds an obstacle to the lent mesh; false when there is none, it was lent read-only, or
     // the mesh refused the box.
     bool AddObstacle(const NavBox& box) { return changeable && changeable->AddObstacle(box); }
+    // The same in two halves (NavMesh::QueueObstacle): 0 when there is no changeable mesh.
+    std::uint64_t QueueObstacle(const NavBox& box) { return changeable ? changeable->QueueObstacle(box) : 0; }
+    bool ApplyObstaclesThrough(std::uint64_t ticket) { return changeable && changeable->ApplyObstaclesThrough(ticket); }
 
 private:
     const NavMesh* mesh = nullptr;

@@ -160,6 +160,30 @@ TEST(NavMesh, AnObstacleAddedLaterIsWalkedRoundAndItsFootprintIsOffTheMesh) {
     EXPECT_FALSE(unbuilt.AddObstacle({{0, 1, 30}, {3, 2, 3}, 0}));
 }
 
+// Queued obstacles change nothing until they are applied, then go in in the order queued: a
+// ticket applies every earlier one with it, and a later one waits for its own turn.
+TEST(NavMesh, QueuedObstaclesGoInWhenAppliedAndInTheOrderQueued) {
+    NavMesh mesh = NavMesh::Build(World(), Settings());
+    ASSERT_TRUE(mesh.IsValid()) << mesh.Error();
+    const NavVec3 westFrom{-40, 0, 30}, westTo{-10, 0, 30}, eastFrom{10, 0, -30}, eastTo{40, 0, -30};
+    const std::uint64_t first = mesh.QueueObstacle({{-25, 1, 30}, {6, 2, 2}, 90});
+    const std::uint64_t second = mesh.QueueObstacle({{25, 1, -30}, {6, 2, 2}, 90});
+    ASSERT_NE(first, 0u);
+    ASSERT_GT(second, first);
+    EXPECT_EQ(mesh.FindPath(westFrom, westTo).corners.size(), 2u) << "queued, not yet in";
+    EXPECT_EQ(mesh.FindPath(eastFrom, eastTo).corners.size(), 2u);
+
+    EXPECT_TRUE(mesh.ApplyObstaclesThrough(first));
+    EXPECT_GT(mesh.FindPath(westFrom, westTo).corners.size(), 2u) << "round the first";
+    EXPECT_EQ(mesh.FindPath(eastFrom, eastTo).corners.size(), 2u) << "the second waits for its turn";
+    EXPECT_FALSE(mesh.ApplyObstaclesThrough(first)) << "already in";
+
+    const std::uint64_t third = mesh.QueueObstacle({{0, 1, 0}, {3, 2, 3}, 0});
+    EXPECT_TRUE(mesh.ApplyObstaclesThrough(third));
+    EXPECT_GT(mesh.FindPath(eastFrom, eastTo).corners.size(), 2u) << "the second went in with the third";
+    EXPECT_EQ(mesh.QueueObstacle({{0, 1, 0}, {-1, 2, 3}, 0}), 0u) << "a box that is not sound";
+}
+
 // A start or an end just off the mesh (inside the house's margin or the house itself) is taken
 // to the mesh's nearest point within the reach; farther off, the query fails as before.
 TEST(NavMesh, APathNearAStartOrEndOffTheMeshBeginsAtTheStartAndEndsBesideTheEnd) {

@@ -1,5 +1,6 @@
 // Cost of navigation on the shipped maps: a cold mesh build (all cores, and one core as on a
-// small CI machine), a load from the cache, and one path query (p50 and p99 as counters).
+// small CI machine), a load from the cache, one path query (p50 and p99 as counters), and a
+// wreck added to a built mesh.
 #include "game/scenes/MapData.h"
 #include "platform/nav/NavMesh.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -93,6 +95,55 @@ void NavFindPath(benchmark::State& state, const std::string& key) {
     }
 }
 
+// A wreck put onto the mesh, as a destroyed tank's is: the tiles under its box rebuilt and
+// swapped in. Boxes of a heavy tank's size at the areas' spawn points in turn, so the mesh
+// gathers them as a battle's does; each add is timed on its own (p50 and p99 as counters), and
+// so is its queueing, which is all the game's frame waits for (the rest runs on a thread).
+// Beside it, the same map's whole mesh built on one core (BM_NavBuildCold1Thread).
+void NavAddObstacle(benchmark::State& state, const std::string& key) {
+    const BenchMap& m = Loaded(key);
+    NavMesh mesh = NavMesh::Build(m.geometry, NavSettings{});
+    std::vector<NavVec3> spots;
+    for (const MapArea& a : m.map.areas)
+        for (const auto* list : {&a.spawnPoints1, &a.spawnPoints2, &a.spawnPoints3})
+            for (const MapSpawnPoint& s : *list) spots.push_back({s.position.x, s.position.y, s.position.z});
+    if (spots.empty()) {
+        state.SkipWithError("no spawn points");
+        return;
+    }
+    std::vector<double> millis, queueMillis;
+    size_t next = 0;
+    for (auto _ : state) {
+        if (next == 40) {  // a battle's worth of wrecks: start again on a clean mesh
+            state.PauseTiming();
+            mesh = NavMesh::Build(m.geometry, NavSettings{});
+            next = 0;
+            state.ResumeTiming();
+        }
+        const NavVec3 at = spots[next % spots.size()];
+        const NavBox wreck{{at.x + static_cast<float>(next % 3), at.y + 1.2f, at.z}, {1.7f, 1.2f, 3.4f},
+                           static_cast<float>(next * 37 % 180)};
+        ++next;
+        const auto started = std::chrono::steady_clock::now();
+        const std::uint64_t ticket = mesh.QueueObstacle(wreck);
+        const auto queuedAt = std::chrono::steady_clock::now();
+        const bool added = ticket != 0 && mesh.ApplyObstaclesThrough(ticket);
+        const auto done = std::chrono::steady_clock::now();
+        queueMillis.push_back(std::chrono::duration<double, std::milli>(queuedAt - started).count());
+        millis.push_back(std::chrono::duration<double, std::milli>(done - started).count());
+        if (!added) state.SkipWithError("the obstacle was refused");
+    }
+    std::sort(millis.begin(), millis.end());
+    std::sort(queueMillis.begin(), queueMillis.end());
+    if (!millis.empty()) {
+        state.counters["p50_ms"] = millis[millis.size() / 2];
+        state.counters["p99_ms"] = millis[millis.size() * 99 / 100];
+        // What the frame of a kill pays: the queueing alone (the copy of the geometry).
+        state.counters["queue_p50_ms"] = queueMillis[queueMillis.size() / 2];
+        state.counters["queue_p99_ms"] = queueMillis[queueMillis.size() * 99 / 100];
+    }
+}
+
 const int registered = [] {
     for (const std::string& key : MapKeys()) {
         benchmark::RegisterBenchmark(("BM_NavBuildCold/" + key).c_str(), NavBuildCold, key, 0)
@@ -103,6 +154,8 @@ const int registered = [] {
             ->Unit(benchmark::kMillisecond)->UseRealTime();
         benchmark::RegisterBenchmark(("BM_NavFindPath/" + key).c_str(), NavFindPath, key)
             ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_NavAddObstacle/" + key).c_str(), NavAddObstacle, key)
+            ->Unit(benchmark::kMillisecond)->UseRealTime();
     }
     return 0;
 }();
