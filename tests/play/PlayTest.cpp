@@ -307,14 +307,14 @@ TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
     Tap(af::Key::F3);
     EXPECT_FALSE(meter->Shown());
 
-    // Every frame from the battle's first on is timed (the 2nd of StartBattle's, then 5 + 2 + 31
-    // + 2 here); the loading before it is not.
-    EXPECT_EQ(meter->BattleFrames().size(), 40u);
+    // Every frame of the battle is timed, from the first after the loading screen (5 + 2 + 31 + 2
+    // frames here: 39 intervals); the loading and the shadow probe behind it are not.
+    EXPECT_EQ(meter->BattleFrames().size(), 39u);
     EXPECT_FALSE(log.Contains("frame times of the battle"));
     GameManager::instance(Engine())->Win();
     Frames(2);
     EXPECT_TRUE(log.Contains("frame times of the battle on Steppe (ended): ")) << "the result logs them";
-    EXPECT_TRUE(log.Contains("(ended): 41 frames, mean ")) << "the frame that showed the result is the last";
+    EXPECT_TRUE(log.Contains("(ended): 40 frames, mean ")) << "the frame that showed the result is the last";
     log.Clear();
     Frames(5);
     EXPECT_FALSE(log.Contains("frame times")) << "once per battle";
@@ -322,7 +322,7 @@ TEST_F(PlayTest, F3ShowsTheFrameRateAndABattlesEndLogsItsFrameTimes) {
     // The next battle starts its own count; leaving it unfinished logs it too.
     StartBattle();
     Frames(3);
-    EXPECT_EQ(meter->BattleFrames().size(), 3u);
+    EXPECT_EQ(meter->BattleFrames().size(), 2u);
     session.reset();
     EXPECT_TRUE(log.Contains("(closed before its end)"));
 }

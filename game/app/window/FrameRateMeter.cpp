@@ -116,6 +116,12 @@ void FrameRateMeter::OnFrame() {
         UpdateLine(now);
 }
 
+void FrameRateMeter::StartOver() {
+    battle.clear();
+    recent.clear();
+    timing = false;
+}
+
 void FrameRateMeter::OnDestroyed() {
     if (inBattle && !battleLogged) EndBattle("closed before its end");
 }

@@ -39,6 +39,9 @@ public:
 
     bool Shown() const;
     void SetShown(bool shown);
+    // The loading screen is gone: the battle is timed from the next frame on (the wait behind
+    // the loading screen, the shadow probe's included, is no frame of the battle's).
+    void StartOver();
     // This battle's frame times so far, in seconds.
     const std::vector<float>& BattleFrames() const { return battle; }
 

@@ -357,6 +357,7 @@ bool PlaySession::StartBattle(const BattleChoice& wanted, std::string* error) {
         lastDrawn = Clock::now();
         step("Ready", 1.0f, false);
     }
+    if (auto* meter = runtime->Engine().FindFirst<FrameRateMeter>()) meter->StartOver();
     mapKey = map;
     firstFrame = true;
     firstBattleFrame = true;
