@@ -36,6 +36,7 @@ constexpr UiColor Line{1, 1, 1, 0.95f};
 constexpr UiColor Ready{0.55f, 1.0f, 0.45f, 0.95f};
 constexpr UiColor Loading{0.95f, 0.62f, 0.2f, 0.95f};
 constexpr UiColor Empty{0.95f, 0.3f, 0.22f, 1};
+constexpr float SightFigureGap = 16;  // canvas units between the sight's centre line and its figures
 constexpr float ReticleSize = 56, GunMarkSize = 46;
 
 // A widget centred on a canvas point (its anchors on the top-left corner, its pivot in the middle).
@@ -204,8 +205,11 @@ void AimMarks::OnAfterFrame() {
         af::EnsureWidgetRect(*s->FindChild("Left")).SetFixed({0, 0.5f}, {0, 0.5f}, {0, 0}, {bar, size.y});
         af::EnsureWidgetRect(*s->FindChild("Right")).SetFixed({1, 0.5f}, {1, 0.5f}, {0, 0}, {bar, size.y});
         // The figures inside the window's lower half, either side of the range ticks.
-        af::EnsureWidgetRect(sightZoom->GetObject()).position = {window * 0.17f, window * 0.3f};
-        af::EnsureWidgetRect(sightRange->GetObject()).position = {-window * 0.17f, window * 0.3f};
+        // Either side of the range ticks, their near ends at least SightFigureGap from the line.
+        af::WidgetRect& zoomRect = af::EnsureWidgetRect(sightZoom->GetObject());
+        af::WidgetRect& rangeRect = af::EnsureWidgetRect(sightRange->GetObject());
+        zoomRect.position = {std::max(window * 0.17f, zoomRect.sizeDelta.x / 2 + SightFigureGap), window * 0.3f};
+        rangeRect.position = {-std::max(window * 0.17f, rangeRect.sizeDelta.x / 2 + SightFigureGap), window * 0.3f};
         sightZoom->SetText(std::to_string(static_cast<int>(std::lround(look->Magnification()))) + "x");
         const float range = af::Distance(scene.camera->AimOrigin(), look->AimPoint());
         sightRange->SetText(look->AimHit() ? std::to_string(static_cast<int>(std::lround(range))) + " m" : "---");
