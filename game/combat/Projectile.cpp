@@ -1,6 +1,7 @@
 #include "game/combat/Projectile.h"
 
 #include "game/battle/DestroyableObject.h"
+#include "game/combat/ShellBursts.h"
 #include "game/combat/CombatContext.h"
 #include "game/combat/NetworkView.h"
 #include "game/combat/TankController.h"
@@ -113,6 +114,7 @@ void Projectile::Explosion() {
     af::Engine& engine = GetEngine();
     af::Object& self = GetObject();
     const af::Vec3 centre = self.Position();
+    if (ShellBursts* watched = engine.Service<ShellBursts>()) watched->bursts.push_back({_owner, centre});
     if (!explosionPrefab.empty()) engine.Instantiate(explosionPrefab, centre, self.Rotation());
     if (af::PhysicsWorld* world = engine.Service<af::PhysicsWorld>()) {
         for (af::Collider* collider : world->OverlapSphere(centre, BlastReach)) {

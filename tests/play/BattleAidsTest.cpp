@@ -158,6 +158,16 @@ TEST(BattleAids, HitsAreCreditedToTheShellThatEndedThereMarkedAndTheKillIsFed) {
     ASSERT_EQ(feed.LastHits().size(), 1u);
     EXPECT_EQ(feed.LastHits()[0].by.Get(), &other);
     EXPECT_GT(FlashOf(player), 0.5f);
+
+    // A shell fired and burst within one frame (point-blank) is credited all the same.
+    const af::AmmoRow& row = *rig.Engine().Service<af::AmmoTable>()->Row(0);
+    af::Object* shell = rig.Engine().Instantiate(row.projectile, other.GetObject().Position() + af::Vec3{0, 4, 0});
+    shell->GetComponent<Projectile>()->SetOwner(&player);
+    shell->GetComponent<Projectile>()->Explosion();
+    other.TakeDamage(other.CurrentArmor() + 5);
+    rig.Frames(1);
+    ASSERT_TRUE(other.IsDestroy());
+    EXPECT_EQ(feed.FeedText().back(), "You destroyed " + other.tankNameKey);
 }
 
 TEST(BattleAids, EnemiesAreKnownWhenDetectedOrWhenTheyAimAtThePlayerAndPointedAtWhenOutOfView) {

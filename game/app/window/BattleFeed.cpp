@@ -9,7 +9,6 @@
 #include "game/battle/GameManager.h"
 #include "game/canvas/CanvasWidgets.h"
 #include "game/combat/IngameTankInfo.h"
-#include "game/combat/Projectile.h"
 #include "game/combat/TankController.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/SoundBank.h"
@@ -57,6 +56,8 @@ void BattleFeed::OnCreate() {
     af::Engine& engine = GetEngine();
     af::Object* root = &GetObject();
     canvas.Reset(root->GetComponent<af::UiRoot>());
+    // The shells tell where they burst from now on (the run keeps the log for later battles).
+    if (!engine.Service<ShellBursts>()) engine.AddService<ShellBursts>();
 
     af::Object* vignette = canvas::Stretch(engine, root, "DamageFlash");
     af::ImageView* flash = canvas::Image(vignette, Taken.WithAlpha(0));
@@ -102,21 +103,7 @@ std::string BattleFeed::Name(const TankController& tank, const TankController* p
     return tank.tankNameKey.empty() ? std::string("A tank") : tank.tankNameKey;
 }
 
-void BattleFeed::FollowShells(std::vector<Ended>& ended) {
-    for (Shell& s : shells) {
-        Projectile* shell = s.shell.Get();
-        if (shell) s.last = shell->GetObject().Position();
-        if (!shell || shell->HasExploded()) ended.push_back({s.owner, s.last});
-    }
-    std::erase_if(shells, [](const Shell& s) { return !s.shell || s.shell->HasExploded(); });
-    for (Projectile* p : GetEngine().FindAll<Projectile>()) {
-        if (p->HasExploded()) continue;
-        const bool known = std::any_of(shells.begin(), shells.end(), [&](const Shell& s) { return s.shell.Get() == p; });
-        if (!known) shells.push_back({af::Handle<Projectile>(p), af::Handle<TankController>(p->Owner()), p->GetObject().Position()});
-    }
-}
-
-void BattleFeed::FindHits(const std::vector<Ended>& ended, TankController* player) {
+void BattleFeed::FindHits(const std::vector<ShellBursts::Burst>& ended, TankController* player) {
     lastHits.clear();
     for (TankController* tank : PartsOf(GetEngine()).tanks) {
         auto [it, fresh] = watched.try_emplace(tank, Watched{tank->CurrentArmor(), tank->IsDestroy(), 0});
@@ -131,10 +118,14 @@ void BattleFeed::FindHits(const std::vector<Ended>& ended, TankController* playe
             // finishes a tank already at no armour lowers nothing, but it still made the kill.
             TankController* by = nullptr;
             float best = CreditReach;
-            for (const Ended& e : ended) {
+            for (const ShellBursts::Burst& e : ended) {
                 const float d = af::Distance(e.at, tank->GetObject().Position());
                 if (e.owner && d <= best) best = d, by = e.owner.Get();
             }
+            // A tank can go a frame or more after the hit that ended it: the last one to hit it
+            // made the kill.
+            if (by) w.lastBy.Reset(by);
+            if (!by && killed) by = w.lastBy.Get();
             const float damage = w.armour - std::max(armour, 0.0f);
             if (dropped) {
                 lastHits.push_back({af::Handle<TankController>(tank), af::Handle<TankController>(by), damage});
@@ -250,8 +241,8 @@ void BattleFeed::Animate(float dt, TankController* player) {
 void BattleFeed::OnAfterFrame() {
     af::Engine& engine = GetEngine();
     const SceneParts scene = PartsOf(engine);
-    std::vector<Ended> ended;
-    FollowShells(ended);
+    std::vector<ShellBursts::Burst> ended;
+    if (ShellBursts* bursts = engine.Service<ShellBursts>()) ended = bursts->Take();
     FindHits(ended, scene.player);
     // The feed hangs under the right-hand team column, however many bars it holds.
     if (af::Object* column = feed.Get())

@@ -6,13 +6,16 @@
 // Tiger", the player called "You", each line for six seconds) and a sound for the player's hits,
 // the player's kills and the hits the player takes.
 //
-// A component on the aid canvas. It watches every tank's armour and every shell after each frame:
-// a drop in armour is a hit, credited to the tank whose shell ended nearest to it in that frame.
+// A component on the aid canvas. It watches every tank's armour after each frame and takes the
+// frame's shell bursts (ShellBursts, which it adds as the engine's service): a drop in armour is
+// a hit, credited to the tank whose shell burst nearest to it in that frame (a shell fired and
+// burst within one frame included); a kill with no burst near goes to the last tank that hit it.
 #include <deque>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "game/combat/ShellBursts.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Handle.h"
@@ -27,7 +30,6 @@ class Object;
 class UiRoot;
 }
 
-class Projectile;
 class TankController;
 
 namespace app {
@@ -56,15 +58,6 @@ protected:
     void OnAfterFrame() override;
 
 private:
-    struct Shell {
-        af::Handle<Projectile> shell;
-        af::Handle<TankController> owner;
-        af::Vec3 last;
-    };
-    struct Ended {
-        af::Handle<TankController> owner;
-        af::Vec3 at;
-    };
     struct Mark {
         af::Handle<af::Object> widget;
         af::Handle<TankController> tank;
@@ -79,10 +72,10 @@ private:
         float armour = 0;
         bool destroyed = false;
         float flash = 0;  // seconds of bar flash left
+        af::Handle<TankController> lastBy;  // whose shell hit it last
     };
 
-    void FollowShells(std::vector<Ended>& ended);
-    void FindHits(const std::vector<Ended>& ended, TankController* player);
+    void FindHits(const std::vector<ShellBursts::Burst>& ended, TankController* player);
     void ShowMark(TankController& tank, float damage, bool dealtByPlayer);
     void AddFeedLine(TankController& victim, TankController* by, TankController* player);
     void Animate(float dt, TankController* player);
@@ -93,7 +86,6 @@ private:
     af::Handle<af::UiRoot> canvas;
     af::Handle<af::Object> feed;
     af::Handle<af::ImageView> damageFlash;
-    std::vector<Shell> shells;
     std::map<const TankController*, Watched> watched;
     std::deque<Mark> marks;
     std::deque<Line> lines;
