@@ -31,12 +31,16 @@ struct NavGeometry {
     std::vector<NavBox> obstacles;
 };
 
-// Build settings; the defaults fit a tank: 2.5 m radius, 35 degree slopes. Part of the cache key.
+// Build settings; the defaults fit a tank: 3.5 m radius, 35 degree slopes. Part of the cache key.
+// The radius is the half diagonal of a heavy tank's hull (3.1 to 3.8 m), not its half width: a
+// tank turns on the spot at its path's corners, and its nose and tail sweep that circle. With
+// 2.5 m the corners lay 3 m from a tree's trunk and a tank turning there met the trunk with a
+// front corner and pushed on into it.
 struct NavSettings {
     float cellSize = 0.5f;          // m, horizontal voxel size
     float cellHeight = 0.2f;        // m, vertical voxel size
     float agentHeight = 3.0f;       // m
-    float agentRadius = 2.5f;       // m
+    float agentRadius = 3.5f;       // m
     float agentMaxClimb = 0.6f;     // m, ledge a tank rolls over
     float agentMaxSlope = 35.0f;    // degrees
     float regionMinSize = 8.0f;     // cells (side of a square); smaller islands are dropped

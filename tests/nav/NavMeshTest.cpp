@@ -195,17 +195,17 @@ TEST(NavMesh, APathNearAStartOrEndOffTheMeshBeginsAtTheStartAndEndsBesideTheEnd)
     ASSERT_GE(out.corners.size(), 3u);
     EXPECT_FLOAT_EQ(out.corners[0].x, inside.x);
     EXPECT_FLOAT_EQ(out.corners[0].z, inside.z);
-    EXPECT_NEAR(out.corners[1].x, -12.5f, 0.8f) << "first onto the mesh beside the house";
+    EXPECT_NEAR(out.corners[1].x, -13.5f, 0.8f) << "first onto the mesh beside the house";
     EXPECT_LT(Flat(out.corners.back(), field), 0.01f);
 
     const NavPath in = mesh.FindPathNear(field, {9, 0, 0}, 8);
     ASSERT_TRUE(in.Ok()) << in.reason;
-    EXPECT_NEAR(in.corners.back().x, 12.5f, 0.8f);
+    EXPECT_NEAR(in.corners.back().x, 13.5f, 0.8f);
     EXPECT_NEAR(in.corners.back().z, 0.0f, 0.8f);
     EXPECT_FLOAT_EQ(in.corners.front().x, field.x) << "a start on the mesh is not repeated";
     EXPECT_GT(Flat(in.corners[1], field), 0.5f);
 
-    EXPECT_EQ(mesh.FindPathNear(field, {0, 0, 0}, 8).status, NavPathStatus::EndOffMesh) << "12.5 m is beyond the reach";
+    EXPECT_EQ(mesh.FindPathNear(field, {0, 0, 0}, 8).status, NavPathStatus::EndOffMesh) << "13.5 m is beyond the reach";
     EXPECT_EQ(mesh.FindPathNear(field, {105, 0, 0}, 8).status, NavPathStatus::Unreachable) << "only off-mesh ends widen";
 }
 

@@ -2,6 +2,7 @@
 // end with both sides firing, and its end pays and saves as the game does.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -163,6 +164,35 @@ TEST(SimBattle, TheWrecksOfAFightDoNotJamTheTanksThatComeAfter) {
         const app::SimResult r = sim.Run();
         EXPECT_NE(r.result, "timeout") << c.map << " seed " << c.seed;
         EXPECT_LT(r.simSeconds, 300) << c.map << " seed " << c.seed;
+    }
+}
+
+// On Forest the enemy side's route turns between three trunks around (98, 127). With the mesh
+// built for a tank's half width, the path's corner lay 4 m from one trunk, straight ahead of a
+// tank coming in: the tank turned there on the spot, a front corner met the trunk, and it pushed
+// on into it for the rest of the battle (one to four tanks of each of these battles). With the
+// radius a tank's nose and tail sweep as it turns, they go round.
+TEST(SimBattle, TanksTurningBetweenTreesDoNotRunTheirNoseIntoATrunk) {
+    struct Case {
+        BattleFieldType size;
+        Tank::AllyType side;
+        std::uint64_t seed;
+    };
+    for (const Case& c : {Case{BattleFieldType::Two, Tank::AllyType::AntiNazy, 4},
+                          Case{BattleFieldType::Three, Tank::AllyType::Nazy, 1},
+                          Case{BattleFieldType::Three, Tank::AllyType::Nazy, 4}}) {
+        app::SimOptions o = SteppeOne(c.seed);
+        o.choice.map = "Forest";
+        o.choice.size = c.size;
+        o.choice.side = c.side;
+        o.timeLimit = 60;
+        app::BattleSim sim(o);
+        const app::SimResult r = sim.Run();
+        int tanksOnTheTurn = 0;
+        for (const app::TankTally& t : r.tanks)
+            for (const app::StuckPeriod& p : t.stuck)
+                if (std::hypot(p.x - 100.0f, p.z - 128.0f) < 12) ++tanksOnTheTurn;
+        EXPECT_EQ(tanksOnTheTurn, 0) << "seed " << c.seed;
     }
 }
 

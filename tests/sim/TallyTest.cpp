@@ -8,7 +8,7 @@
 #include "platform/engine/Log.h"
 #include "tests/support/ScratchFolder.h"
 
-// Mission 3 for the Nazy side in a Tiger, seed 9: a win in about 74 s in which a computer tank
+// Mission 3 for the Nazy side in a Tiger, seed 1: a win in about 63 s in which a computer tank
 // patrols a while without getting anywhere. Should a change make it a different battle, pick
 // another short one from a lab run (`stuckPeriods` above 0 in battles.jsonl).
 TEST(Tally, EveryShotHitAndLossIsATanksAndStuckPeriodsLast) {
@@ -18,7 +18,7 @@ TEST(Tally, EveryShotHitAndLossIsATanksAndStuckPeriodsLast) {
     o.choice.mission = 2;
     o.choice.side = Tank::AllyType::Nazy;
     o.choice.playerTank = "Tiger";
-    o.seed = 9;
+    o.seed = 1;
     o.timeLimit = 120;
     o.assetFolder = ARMORFALL_TEST_ASSETS;
     const af::test::ScratchFolder scratch;
