@@ -167,15 +167,7 @@ private:
         r.goldAfter = gm && gm->playerData ? gm->playerData->gold : runtime->Record().gold;
         if (const TankController* p = player.Get()) r.playerDestroyed = p->IsDestroy();
         if (const ShotCounter* c = counter.Get()) r.shots = c->player.shots;
-        const SaveDataContainer& save = runtime->Save();
-        if (save.SaveTried()) {
-            r.saved = save.LastSaveError().empty();
-            r.saveError = save.LastSaveError();
-        }
-        try {
-            r.goldOnDisk = SaveDataContainer::ReadFile(save.FilePath()).Gold;
-        } catch (const std::exception&) {
-        }
+        ReadSaveOutcome(runtime->Save(), r.goldOnDisk, r.saved, r.saveError);
     }
 
     MultiplayerSimOptions options;

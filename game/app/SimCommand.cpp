@@ -431,16 +431,7 @@ SimResult BattleSim::Result() const {
         }
         r.playerDestroyed = playerTank && playerTank->IsDestroy();
     }
-    const SaveDataContainer& save = runtime->Save();
-    if (save.SaveTried()) {
-        r.saved = save.LastSaveError().empty();
-        r.saveError = save.LastSaveError();
-    }
-    try {
-        r.goldOnDisk = SaveDataContainer::ReadFile(save.FilePath()).Gold;
-    } catch (const std::exception&) {
-        // No file, or none the game could read: nothing on disk to report.
-    }
+    ReadSaveOutcome(runtime->Save(), r.goldOnDisk, r.saved, r.saveError);
     if (const ShotCounter* c = counter.Get()) {
         r.player = c->player;
         r.playerSide = c->playerSide;
@@ -462,6 +453,19 @@ std::string BattleDescription(GameMode mode, int mission, const std::string& map
     std::string text = "on " + map + ", area " + EnumName(area) + " (" + ModeName(mode);
     if (mode == GameMode::Missions) text += ", mission " + std::to_string(mission);
     return text + ", seed " + std::to_string(seed) + ")";
+}
+
+void ReadSaveOutcome(const SaveDataContainer& save, std::optional<float>& goldOnDisk, std::optional<bool>& saved,
+                     std::string& saveError) {
+    if (save.SaveTried()) {
+        saved = save.LastSaveError().empty();
+        saveError = save.LastSaveError();
+    }
+    try {
+        goldOnDisk = SaveDataContainer::ReadFile(save.FilePath()).Gold;
+    } catch (const std::exception&) {
+        // No file, or none the game could read: nothing on disk to report.
+    }
 }
 
 std::string ResultJson(const SimResult& r) {

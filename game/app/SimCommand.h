@@ -191,6 +191,12 @@ std::filesystem::path MakeScratchFolder();
 void LinkNavCache(const std::filesystem::path& dataFolder, const std::filesystem::path& shared);
 
 std::string ResultJson(const SimResult& result);
+
+// What a run's save shows at its end, for a result's goldOnDisk, saved and saveError: the gold in
+// the file (none when there is no readable file) and whether the last save worked (none when
+// nothing was saved), with the reason when it did not.
+void ReadSaveOutcome(const SaveDataContainer& save, std::optional<float>& goldOnDisk, std::optional<bool>& saved,
+                     std::string& saveError);
 std::string ResultSummary(const SimResult& result);
 // "on Steppe, area Area_2 (battlefield, seed 3)" / "on Village, area Area_1 (missions, mission 3,
 // seed 3)": a battlefield battle is told by its map and area; the mission entry it drew is no

@@ -84,14 +84,12 @@ void MenuPictures::Begin(const PlayerData& record) {
             queue.push_back({false, std::string(TrimText(mission.mapKey)), mission.missionSprite});
     // The order a player meets them in: the free tanks (the first screen shows one a side), the
     // maps (the mode and mission screens), then the tanks to buy.
-    std::stable_partition(queue.begin(), queue.end(), [&](const Job& job) {
-        const Tank* tank = job.tank ? record.GetTankByName(job.key) : nullptr;
-        return tank && tank->price == 0;
-    });
-    std::stable_partition(queue.begin(), queue.end(), [&](const Job& job) {
-        const Tank* tank = job.tank ? record.GetTankByName(job.key) : nullptr;
-        return !job.tank || (tank && tank->price == 0);
-    });
+    auto turn = [&](const Job& job) {
+        if (!job.tank) return 1;
+        const Tank* tank = record.GetTankByName(job.key);
+        return tank && tank->price == 0 ? 0 : 2;
+    };
+    std::stable_sort(queue.begin(), queue.end(), [&](const Job& a, const Job& b) { return turn(a) < turn(b); });
     // Until its turn comes, each picture is a faint shade over the card it sits on, in its own
     // proportions (a sprite not yet registered would be drawn as a white box).
     for (const Job& job : queue) {

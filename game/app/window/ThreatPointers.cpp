@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "game/ai/StatePatternEnemy.h"
@@ -123,19 +122,17 @@ void ThreatPointers::Point() {
     // Nearest first: an enemy whose arrow would lie on one already placed joins that arrow (it
     // turns red if any of them has the player in its sights) and the arrow says how many more.
     std::sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) { return a.metres < b.metres; });
-    std::vector<std::pair<float, bool>> groups;  // the nearest's metres, any sees the player
     for (const Candidate& c : out) {
         auto same = std::find_if(shown.begin(), shown.end(), [&](const Shown& other) {
             return std::hypot(other.at.x - c.edge.x, other.at.y - c.edge.y) < GroupDistance;
         });
         if (same != shown.end()) {
             ++same->count;
-            groups[static_cast<size_t>(same - shown.begin())].second |= c.sees;
+            same->seesPlayer = same->seesPlayer || c.sees;
             continue;
         }
         if (shown.size() >= arrows.size()) continue;
-        shown.push_back({c.edge, c.degrees, c.tank, 1});
-        groups.push_back({c.metres, c.sees});
+        shown.push_back({c.edge, c.degrees, c.tank, 1, c.metres, c.sees});
     }
     for (size_t i = 0; i < shown.size(); ++i) {
         const Shown& s = shown[i];
@@ -145,11 +142,11 @@ void ThreatPointers::Point() {
         af::EnsureWidgetRect(*arrow).position = s.at;
         auto* image = arrow->GetComponent<af::ImageView>();
         image->rotation = s.degrees;
-        image->color = groups[i].second ? Sighted : Detected;
+        image->color = s.seesPlayer ? Sighted : Detected;
         // The distance sits on the screen's side of the arrow.
         af::Object* label = arrow->FindChild("Range");
         af::EnsureWidgetRect(*label).position = {-dx * 40, -dy * 34};
-        std::string text = std::to_string(static_cast<int>(std::lround(groups[i].first))) + " m";
+        std::string text = std::to_string(static_cast<int>(std::lround(s.metres))) + " m";
         if (s.count > 1) text += " +" + std::to_string(s.count - 1);
         label->GetComponent<af::Label>()->SetText(text);
     }

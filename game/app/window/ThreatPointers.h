@@ -42,12 +42,15 @@ public:
     const std::vector<Known>& KnownEnemies() const { return known; }
     bool IsKnown(const TankController* tank) const;
     // Arrows on screen now, and the canvas point and turn (degrees clockwise from up) of each;
-    // `tank` is the nearest of the `count` enemies it stands for.
+    // `tank` is the nearest of the `count` enemies it stands for, `metres` away; red when any of
+    // them has the player in its sights.
     struct Shown {
         af::UiVec2 at;
         float degrees = 0;
         const TankController* tank = nullptr;
         int count = 1;
+        float metres = 0;
+        bool seesPlayer = false;
     };
     const std::vector<Shown>& Pointers() const { return shown; }
 
